@@ -13,34 +13,34 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The five bytes at m read l, t, !, g, digit. The caller keeps m + 4
 // inside the image.
-bool IsMarkerAt(const char* image, int m) {
-  return image[m] == 'l' && image[m + 1] == 't' && image[m + 2] == '!' &&
-         image[m + 3] == 'g' && IsDigit(image[m + 4]);
+bool IsMarkerAt(int m) {
+  const char* marker = progs_image + m;
+  return marker[0] == 'l' && marker[1] == 't' && marker[2] == '!' &&
+         marker[3] == 'g' && IsDigit(marker[4]);
 }
 
 }  // namespace
 
-int FindMarker(const char* image, int start) {
+int FindMarker(int start) {
   // Stop at each '!': far rarer than 't' in a program's strings.
   for (int q = start + 1; q < IMAGE_SIZE; ++q) {
     const void* bang =
-        std::memchr(image + q, '!', static_cast<std::size_t>(IMAGE_SIZE - q));
+        std::memchr(progs_image + q, '!', static_cast<std::size_t>(IMAGE_SIZE - q));
     if (bang == nullptr) return NOT_FOUND;
-    q = static_cast<int>(static_cast<const char*>(bang) - image);
+    q = static_cast<int>(static_cast<const char*>(bang) - progs_image);
     // The last byte is NUL, so a '!' found here is never the last.
-    if (image[q - 1] == 't' && image[q + 1] == 'g') return q - 1;
+    if (progs_image[q - 1] == 't' && progs_image[q + 1] == 'g') return q - 1;
   }
   return NOT_FOUND;
 }
 
-void FindMapSlots(const char* image) {
+void FindMapSlots() {
   for (int& entry : slot_table) entry = NO_SLOT;
-  for (int p = FindMarker(image, 0); p != NOT_FOUND;
-       p = FindMarker(image, p + 3)) {
+  for (int p = FindMarker(0); p != NOT_FOUND; p = FindMarker(p + 3)) {
     // A "t!g" closer to the start than SLOT_OFFSET would put its slot
     // before the image: it is passed over like one without its 'l'.
-    if (p >= SLOT_OFFSET && IsMarkerAt(image, p - 1)) {
-      slot_table[image[p + 3] - '0'] = p - SLOT_OFFSET;
+    if (p >= SLOT_OFFSET && IsMarkerAt(p - 1)) {
+      slot_table[progs_image[p + 3] - '0'] = p - SLOT_OFFSET;
     }
   }
 }
@@ -65,7 +65,7 @@ bool PlaceholdersOverlap() {
 bool MarkerCovers(int first, int last) {
   const int from = first - (MARKER_SIZE - 1);
   for (int m = from < 0 ? 0 : from; m <= last; ++m) {
-    if (IsMarkerAt(progs_image, m)) return true;
+    if (IsMarkerAt(m)) return true;
   }
   return false;
 }
