@@ -12,11 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   static const std::string progs = MakeProgs();
   SetImage(progs);
-  SetConfig(std::string(reinterpret_cast<const char*>(data), size));
+  const std::size_t text_size =
+      SetConfig(std::string(reinterpret_cast<const char*>(data), size));
   FindMapSlots();
   Require(AllSlotsFound() && !PlaceholdersOverlap(), "a valid fixed image");
   TakeSnapshot();
-  const bool succeeded = ParseOnce();
+  const bool succeeded = ParseOnce(text_size);
   if (!succeeded) RequireParserMessage();
   RequireSlotsOnlyChanged(succeeded);
   return 0;

@@ -39,8 +39,7 @@ void RequireRoundTrip() {
   char list[MAP_LIST_SIZE];
   Require(WriteMapList(list, false) == first_left_out,
           "the first slot left out is reported");
-  SetConfig(list);
-  Require(ParseOnce(), "a written map list parses");
+  Require(ParseOnce(SetConfig(list)), "a written map list parses");
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
     const int slot = SlotPosition(n);
     if (left_out[n]) {
@@ -63,14 +62,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (!AllSlotsFound() || PlaceholdersOverlap()) return 0;
   RequireRoundTrip();
 
-  SetConfig(MAP_LIST);
+  const std::size_t list_size = SetConfig(MAP_LIST);
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
     Require(
         SlotPosition(n) >= 0 && SlotPosition(n) + PLACEHOLDER_SIZE < IMAGE_SIZE,
         "a slot and its marker inside the kept bytes");
   }
   TakeSnapshot();
-  const bool succeeded = ParseOnce();
+  const bool succeeded = ParseOnce(list_size);
   if (!succeeded) {
     // The list is valid, so only a name that completes a marker with the
     // bytes before its slot can fail it.

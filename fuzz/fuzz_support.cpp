@@ -55,9 +55,9 @@ void RequireParserMessage() {
   Require(false, "a known message");
 }
 
-bool ParseOnce() {
+bool ParseOnce(std::size_t text_size) {
   if (setjmp(fatal_return) != 0) return false;
-  ParseMapConfig();
+  ParseMapConfig(text_size);
   return true;
 }
 

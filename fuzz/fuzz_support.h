@@ -21,9 +21,9 @@ void Require(bool condition, const char* what);
 /// Requires that fatal_message is one the map list parser may give.
 void RequireParserMessage();
 
-/// Runs ParseMapConfig. True when it succeeded; otherwise fatal_message
-/// holds what it reported.
-bool ParseOnce();
+/// Runs ParseMapConfig on text_size bytes of config_text. True when it
+/// succeeded; otherwise fatal_message holds what it reported.
+bool ParseOnce(std::size_t text_size);
 
 /// Records progs_image and the ten slot positions, before a parse.
 void TakeSnapshot();

@@ -63,7 +63,7 @@ HeldProgs PrepareWrite(const char* progs, const char* list, Progress progress,
                   MAX_MAP_NAME + 1);
     }
   }
-  ParseMapConfig();
+  ParseMapConfig(list_size);
   return held;
 }
 

@@ -1,5 +1,6 @@
 #include "maplist.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
@@ -20,15 +21,24 @@ int write_pos;    // next byte of progs_image in the selected slot
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// True when the byte at i ends a line as an editor shows it: an LF, or a CR
+// that no LF follows (CR LF ends its line at the LF).
+bool EndsLine(int i) {
+  return config_text[i] == '\n' ||
+         (config_text[i] == '\r' && config_text[i + 1] != '\n');
+}
+
 // Steps over whitespace and "//" comments; the one place line_number grows.
 void SkipBlanks() {
   for (;;) {
-    if (config_text[cursor] == '\n') ++line_number;
+    if (EndsLine(cursor)) ++line_number;
     if (IsBlank(config_text[cursor])) {
       ++cursor;
     } else if (config_text[cursor] == '/' && config_text[cursor + 1] == '/') {
-      // The comment runs up to its LF, a blank, or to the end of the text.
-      while (config_text[cursor] != '\n' && config_text[cursor] != '\0') {
+      // The comment stops before its CR or LF, which the blanks then take,
+      // or at the end of the text.
+      while (config_text[cursor] != '\n' && config_text[cursor] != '\r' &&
+             config_text[cursor] != '\0') {
         ++cursor;
       }
     } else {
@@ -85,7 +95,7 @@ void ParseString() {
 
 }  // namespace
 
-void ParseMapConfig() {
+void ParseMapConfig(std::size_t text_size) {
   ClearMapSlots();
   cursor = 0;
   line_number = 1;
@@ -106,8 +116,9 @@ void ParseMapConfig() {
     SkipBlanks();
   }
   // Text after the NUL that ended the list, as in a list saved as UTF-16,
-  // would be lost without a word; NUL bytes alone may follow.
-  for (int i = cursor + 1; i < IMAGE_SIZE; ++i) {
+  // would be lost without a word; NUL bytes alone may follow. Past the
+  // bytes read, config_text holds nothing but NUL.
+  for (auto i = static_cast<std::size_t>(cursor) + 1; i < text_size; ++i) {
     if (config_text[i] != '\0') {
       FatalError("Unexpected NUL byte at line %d\n", line_number);
     }

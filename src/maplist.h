@@ -1,10 +1,13 @@
 #ifndef BPADMIN_MAPLIST_H_
 #define BPADMIN_MAPLIST_H_
 
+#include <cstddef>
+
 #include "common.h"
 
-/// Empties the ten slots, then stores each name config_text gives in its slot.
-void ParseMapConfig();
+/// Empties the ten slots, then stores each name in its slot that config_text
+/// gives, of which text_size bytes (at most IMAGE_SIZE) were read.
+void ParseMapConfig(std::size_t text_size);
 
 /// True when config_text starts with a byte order mark or reads as UTF-16.
 bool MapListIsUtf16();

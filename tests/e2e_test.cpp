@@ -22,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -402,6 +403,13 @@ TEST_F(EndToEnd, StoresTheNames) {
   std::string ends_in_z = MakeProgs(16384);
   ends_in_z.back() = 'Z';
   auto sized = [](std::size_t size) { return MakeProgs(size); };
+  // The shipped example, stored once with its own line ends.
+  const std::string example = ReadFile(EXAMPLES_DIR "/progs.dat");
+  std::string example_list = ReadFile(EXAMPLES_DIR "/bpmaps.cfg");
+  Prepare(example, example_list);
+  Run();
+  const std::string example_stored = ReadFile(Progs());
+  std::replace(example_list.begin(), example_list.end(), '\n', '\r');
   const struct {
     const char* name;
     std::string progs, config;
@@ -457,6 +465,8 @@ TEST_F(EndToEnd, StoresTheNames) {
        "", "*    0  \"sixteen bytes!!!\" \"sixteen bytes!!\""},
       {"control bytes in the table", progs, "LOCALMAP4 = \"a\tb\x7F\";", "",
        "*    4  \"map4\"             \"a\\x09b\\x7F\""},
+      {"the example with CR-only line ends", example, example_list,
+       example_stored, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

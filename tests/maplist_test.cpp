@@ -14,13 +14,17 @@ namespace {
 
 using std::string_literals::operator""s;
 
+std::size_t config_size;  // bytes of the text Prepare loaded
+
 // Loads a progs image with ten slots, each holding "map<n>", and the text.
 void Prepare(const std::string& config) {
   SetImage(MakeProgs());
   FindMapSlots();
   ASSERT_TRUE(AllSlotsFound());
-  SetConfig(config);
+  config_size = SetConfig(config);
 }
+
+void Parse() { ParseMapConfig(config_size); }
 
 // The 16 bytes of slot n once each of names was stored in it in turn.
 std::string Slot(int n, const std::vector<std::string>& names = {}) {
@@ -68,13 +72,21 @@ TEST(MapListStrings, StoresNames) {
        Slot(1)},
       {"an empty list empties every slot", "", 9, Slot(9)},
       {"a list of comments only", "// nothing\n//", 0, Slot(0)},
-      {"a comment in a CR-only file runs to the end",
-       "LOCALMAP1=\"a\";\r// c\rLOCALMAP1=\"b\";", 1, Slot(1, {"a"})},
+      {"a CR ends a comment", "LOCALMAP1=\"a\";\r// c\rLOCALMAP1=\"b\";", 1,
+       Slot(1, {"b"})},
+      {"a CR-only list that starts with comments",
+       "// list\r// more\rLOCALMAP1=\"a\";\rLOCALMAP2=\"b\";\r", 2,
+       Slot(2, {"b"})},
+      {"a stray CR after a comment in a CR LF list",
+       "// old\rLOCALMAP0 = \"a\";\r\nLOCALMAP1 = \"b\";\r\n", 0,
+       Slot(0, {"a"})},
+      {"CR inside a string in a CR-only list", "// c\rLOCALMAP2=\"a\rb\";\r", 2,
+       Slot(2, {"a\rb"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Prepare(c.config);
-    ParseMapConfig();
+    Parse();
     EXPECT_EQ(SlotBytes(c.slot), c.bytes);
   }
 }
@@ -89,7 +101,7 @@ void ExpectErrors(const ErrorCase* begin, const ErrorCase* end) {
   for (const ErrorCase* c = begin; c != end; ++c) {
     SCOPED_TRACE(c->name);
     Prepare(c->config);
-    EXPECT_EXIT(ParseMapConfig(), testing::ExitedWithCode(1), c->message);
+    EXPECT_EXIT(Parse(), testing::ExitedWithCode(1), c->message);
   }
 }
 
@@ -122,8 +134,10 @@ TEST(MapListErrors, Syntax) {
       {"lines counted through comments and blanks",
        "// one\nLOCALMAP1\n// three\n=\n\n\"x\"\n;",
        "^Error: Expected ';' at line 6\n$"},
-      {"CR-only line ends count no lines", "LOCALMAP1=\"a\";\r\rLOCALMAP2=x",
-       "^Error: Expected '\"' at line 1\n$"},
+      {"lines of a CR-only list", "// one\rLOCALMAP1\r// three\r=\r\r\"x\"\r;",
+       "^Error: Expected ';' at line 6\n$"},
+      {"CR CR LF ends two lines, CR LF one", "\r\r\n\r\nLOCALMAP2=x",
+       "^Error: Expected '\"' at line 4\n$"},
       // Text after the NUL that ends the list, as in UTF-16.
       {"an entry after a NUL", "LOCALMAP8=\"a\";\0LOCALMAP8=\"b\";"s,
        "^Error: Unexpected NUL byte at line 1\n$"},
@@ -167,7 +181,7 @@ TEST(MapListErrors, StringOpenAtTheEndOfTheBuffer) {
   config += "LOCALMAP1 = \"abcdefgh";
   ASSERT_EQ(config.size(), static_cast<std::size_t>(IMAGE_SIZE - 1));
   Prepare(config);
-  EXPECT_EXIT(ParseMapConfig(), testing::ExitedWithCode(1),
+  EXPECT_EXIT(Parse(), testing::ExitedWithCode(1),
               "^Error: String too long at line 1\n$");
 }
 
@@ -191,11 +205,11 @@ TEST(MapListErrors, NamesThatSpellAMarker) {
 TEST(MapListErrors, NameCompletingAMarkerBeforeTheSlot) {
   Prepare("LOCALMAP3 = \"t!g2\";");
   progs_image[SlotStart(3) - 1] = 'l';
-  EXPECT_EXIT(ParseMapConfig(), testing::ExitedWithCode(1),
+  EXPECT_EXIT(Parse(), testing::ExitedWithCode(1),
               "^Error: Bad map name at line 1\n$");
   Prepare("LOCALMAP3 = \"t!gx\";");
   progs_image[SlotStart(3) - 1] = 'l';
-  ParseMapConfig();
+  Parse();
   EXPECT_EQ(SlotText(3), "t!gx");
 }
 

@@ -6,10 +6,12 @@
 
 namespace {
 
-void Load(char* buffer, const std::string& bytes) {
+std::size_t Load(char* buffer, const std::string& bytes) {
+  const std::size_t kept =
+      bytes.size() < IMAGE_SIZE - 1 ? bytes.size() : IMAGE_SIZE - 1;
   std::memset(buffer, 0, IMAGE_SIZE);
-  std::memcpy(buffer, bytes.data(),
-              bytes.size() < IMAGE_SIZE - 1 ? bytes.size() : IMAGE_SIZE - 1);
+  std::memcpy(buffer, bytes.data(), kept);
+  return kept;
 }
 
 }  // namespace
@@ -61,7 +63,9 @@ std::string WithNames(std::string progs,
 
 void SetImage(const std::string& bytes) { Load(progs_image, bytes); }
 
-void SetConfig(const std::string& text) { Load(config_text, text); }
+std::size_t SetConfig(const std::string& text) {
+  return Load(config_text, text);
+}
 
 std::string SlotBytes(int n) {
   return std::string(progs_image + SlotStart(n), 16);

@@ -36,8 +36,8 @@ std::string WithNames(std::string progs,
 /// Loads bytes into progs_image as the tool does: at most 16,383, then NUL.
 void SetImage(const std::string& bytes);
 
-/// Loads text into config_text in the same way.
-void SetConfig(const std::string& text);
+/// Loads text into config_text in the same way; returns the bytes kept.
+std::size_t SetConfig(const std::string& text);
 
 /// The 16 bytes of map slot n of progs_image, at SlotStart(n).
 std::string SlotBytes(int n);
