@@ -683,7 +683,7 @@ TEST_F(EndToEnd, BpmapsUsage) {
        IsWindowsTool() ? 0 : 2,
        IsWindowsTool() ? usage : "bpmaps: unknown command '/?'"},
       {{"show", "-h"}, 0, usage},
-      {{"check", "x", "--version"}, 0, "bpmaps 1.3"},
+      {{"check", "x", "--version"}, 0, "bpmaps 1.4"},
       {{"show", "--", "--help"}, 1, "Error: Cannot open --help"},
       {{"show", "no/such.dat"}, 1, "Error: Cannot open no/such.dat"},
       {{"show", "a\x1B[2J\n.dat"}, 1, "Error: Cannot open a?[2J?.dat"},
