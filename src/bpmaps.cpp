@@ -34,6 +34,8 @@ constexpr char HELP[] =
 
 constexpr const char* NO_PATH = nullptr;
 
+const char* list_path = "";  // of check, named by its note
+
 // Prints "bpmaps: ", the problem and the usage on stderr, and ends with 2.
 [[noreturn, gnu::format(printf, 1, 2)]] void UsageError(const char* format,
                                                         ...) {
@@ -58,7 +60,7 @@ constexpr const char* NO_PATH = nullptr;
 // could not be written back by that list. A terminal gets odd bytes made
 // visible; a file or a pipe gets them exactly.
 void Show(const char* path) {
-  std::FILE* stream = OpenFile(path, false);
+  std::FILE* stream = OpenFile(path, Access::kReadOnly);
   ReadHead(stream, path, progs_image);
   std::fclose(stream);  // only read: nothing to lose
   RequireSlots(path);
@@ -68,15 +70,15 @@ void Show(const char* path) {
   FormatLine(header, "// Map list of %s, written by bpmaps show\n", path);
   WriteText(stdout, header);
   WriteText(stdout, list);
-  if (fault >= 0) FatalError("Map slot %d cannot be written back\n", fault);
+  if (fault != NO_SLOT) {
+    FatalError("Map slot %d cannot be written back\n", fault);
+  }
 }
 
-const char* list_path = "";  // of check, named by its note
-
 // For a map list saved as UTF-16 or with a byte order mark, how to save it.
-const char* Utf16Note() {
+const char* EncodingNote() {
   static char note[LINE_SIZE];
-  if (!MapListIsUtf16()) return "";
+  if (!MapListIsUtf16OrMarked()) return "";
   FormatLine(note,
              "Note: %s is saved as UTF-16 or starts with a byte order mark; "
              "save it as ANSI, or as UTF-8 without the mark\n",
@@ -89,8 +91,8 @@ const char* Utf16Note() {
 // before and after.
 void Check(const char* list, const char* progs) {
   list_path = list;
-  AddErrorNote(Utf16Note);
-  SlotBytes before;
+  SetErrorNote(EncodingNote);
+  SlotContents before;
   std::fclose(PrepareWrite(progs, list, Progress::kQuiet, &before).stream);
   Print(stdout, "  slot  %-18s %s\n", "now", "after");
   int changes = 0;
@@ -108,7 +110,8 @@ void Check(const char* list, const char* progs) {
   Print(stdout, "Slots that change: %d of %d.\n", changes, MAP_SLOT_COUNT);
 }
 
-bool Is(const char* arg, const char* word) {
+// True when arg is exactly word.
+bool IsWord(const char* arg, const char* word) {
   return std::strcmp(arg, word) == 0;
 }
 
@@ -120,15 +123,15 @@ int ReadWords(int argc, char** argv, const char* (&words)[3]) {
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const char* arg = argv[i];
-    if (options && Is(arg, "--")) {
+    if (options && IsWord(arg, "--")) {
       options = false;
-    } else if (options && (Is(arg, "--help") || Is(arg, "-h") ||
+    } else if (options && (IsWord(arg, "--help") || IsWord(arg, "-h") ||
                            IsPlatformHelpWord(arg))) {
       WriteText(stdout, USAGE);
       PrintAndEnd(HELP);
-    } else if (options && Is(arg, "--version")) {
+    } else if (options && IsWord(arg, "--version")) {
       PrintAndEnd("bpmaps " BPMAPS_VERSION "\n");
-    } else if (options && Is(arg, "-")) {
+    } else if (options && IsWord(arg, "-")) {
       UsageError("'-' is no file: bpmaps reads named files, as bpadmin does\n");
     } else if (options && arg[0] == '-') {
       UsageError("unknown option '%s'\n", arg);
@@ -156,12 +159,12 @@ int main(int argc, char** argv) {
   const char* words[] = {"", NO_PATH, NO_PATH};
   const int count = ReadWords(argc, argv, words);
   const char* command = words[0];
-  const bool show = Is(command, "show");
+  const bool show = IsWord(command, "show");
   if (count == 0) {
     WriteText(stderr, USAGE);
     EndRun(2);
   }
-  if (!show && !Is(command, "check")) {
+  if (!show && !IsWord(command, "check")) {
     UsageError("unknown command '%s'\n", command);
   }
   if (count > (show ? 2 : 3)) {

@@ -64,7 +64,7 @@ void Print(std::FILE* stream, const char* format, ...) {
   WriteText(stream, text);
 }
 
-void AddErrorNote(const char* (*note)()) { error_note = note; }
+void SetErrorNote(const char* (*note)()) { error_note = note; }
 
 void FatalError(const char* format, ...) {
   // Where both streams share a console, the progress lines come first.
@@ -93,7 +93,7 @@ bool StartRun() {
 }
 
 void EndRun(int status) {
-  // A run whose output was lost has failed, as coreutils' close_stdout says.
+  // A run whose output was lost has failed, however well the rest went.
   if (status == 0) RequireStandardOutput();
   HoldOwnConsoleWindow();
   std::exit(status);

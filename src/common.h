@@ -10,7 +10,8 @@ inline constexpr int IMAGE_SIZE = 16384;
 /// Most characters of a map name; a map slot holds them and a NUL.
 inline constexpr int MAX_MAP_NAME = 15;
 
-/// Room for one console line that names a path, the longest a system opens.
+/// Room for one console line that names a path; a longer line is cut short,
+/// and still ends in LF.
 inline constexpr int LINE_SIZE = 4608;
 
 /// The head of progs.dat; its last byte stays NUL, so no scan runs off it.
@@ -35,12 +36,15 @@ inline bool IsControlByte(unsigned char c) { return c < ' ' || c == DEL; }
                                                const char* format,
                                                va_list args);
 
-/// Formats text as printf does and writes it to stream through WriteText.
+/// Formats text as printf does and writes it to stream through WriteText,
+/// control characters as they are: only for the tool's own text, never for
+/// a path or a name from outside, which FormatLine makes safe.
 [[gnu::format(printf, 2, 3)]] void Print(std::FILE* stream, const char* format,
                                          ...);
 
-/// Has FatalError print, after its own line, the line note() gives then.
-void AddErrorNote(const char* (*note)());
+/// Has FatalError print, after its own line, the line note() gives then, in
+/// place of any note set before.
+void SetErrorNote(const char* (*note)());
 
 /// Prints "Error: " and the line on stderr, after stdout, then EndRun(1).
 [[noreturn, gnu::format(printf, 1, 2)]] void FatalError(const char* format,

@@ -21,8 +21,8 @@ void Announce(Progress progress, const char* path) {
 
 }  // namespace
 
-std::FILE* OpenFile(const char* path, bool for_update) {
-  std::FILE* stream = OpenRegularFile(path, for_update);
+std::FILE* OpenFile(const char* path, Access access) {
+  std::FILE* stream = OpenRegularFile(path, access);
   if (stream == nullptr) FatalError("Cannot open %s\n", path);
   // Both transfers are whole blocks, so a stream buffer would only split
   // them: unbuffered, the head is one read and the write-back one write.
@@ -30,7 +30,8 @@ std::FILE* OpenFile(const char* path, bool for_update) {
   return stream;
 }
 
-std::size_t ReadHead(std::FILE* stream, const char* path, char* buffer) {
+std::size_t ReadHead(std::FILE* stream, const char* path,
+                     char (&buffer)[IMAGE_SIZE]) {
   const std::size_t got = std::fread(buffer, 1, IMAGE_SIZE, stream);
   if (std::ferror(stream) != 0) FatalError("Cannot read %s\n", path);
   // A full read gives up its last byte, so the buffer always ends in NUL.
@@ -44,12 +45,14 @@ void RequireSlots(const char* path) {
 }
 
 HeldProgs PrepareWrite(const char* progs, const char* list, Progress progress,
-                       SlotBytes* before) {
-  std::FILE* stream = OpenFile(progs, true);
+                       SlotContents* before) {
+  std::FILE* stream = OpenFile(progs, Access::kUpdate);
   Announce(progress, progs);
   const HeldProgs held = {stream, ReadHead(stream, progs, progs_image)};
   RequireSlots(progs);
-  std::FILE* list_stream = OpenFile(list, true);
+  // Only read, but opened for update as bpadmin always opened it, so that
+  // bpmaps check, which runs these steps too, refuses just what it refuses.
+  std::FILE* list_stream = OpenFile(list, Access::kUpdate);
   Announce(progress, list);
   const std::size_t list_size = ReadHead(list_stream, list, config_text);
   std::fclose(list_stream);  // only read: nothing to lose
@@ -75,6 +78,6 @@ void WriteBack(const HeldProgs& progs) {
       std::fwrite(progs_image, 1, size, progs.stream) == size &&
       std::fflush(progs.stream) == 0 && SyncFile(progs.stream);
   if (std::fclose(progs.stream) != 0 || !written) {
-    FatalError("Cannot write %s\n", "progs.dat");
+    FatalError("Cannot write progs.dat\n");
   }
 }

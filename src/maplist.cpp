@@ -14,9 +14,10 @@ constexpr int KEYWORD_LENGTH = sizeof KEYWORD - 1;
 constexpr char HEX_FORM[] = "\\x%02X";
 constexpr unsigned char FIRST_HIGH_BYTE = 0x80;  // the first beyond ASCII
 
-// Set by ParseMapConfig for each parse.
+// cursor and line_number are set by ParseMapConfig for each parse, and
+// write_pos by ParseUserVar for each entry.
 int cursor;       // next byte of config_text
-int line_number;  // of the cursor: counts the LFs stepped over
+int line_number;  // of the cursor: counts the line ends stepped over
 int write_pos;    // next byte of progs_image in the selected slot
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -125,7 +126,7 @@ void ParseMapConfig(std::size_t text_size) {
   }
 }
 
-bool MapListIsUtf16() {
+bool MapListIsUtf16OrMarked() {
   const auto* text = reinterpret_cast<const unsigned char*>(config_text);
   const bool utf8_mark = text[0] == 0xEF && text[1] == 0xBB && text[2] == 0xBF;
   const bool utf16_mark = (text[0] == 0xFF && text[1] == 0xFE) ||
@@ -208,7 +209,7 @@ const char* MapNameFault(int n) {
 }
 
 int WriteMapList(char (&out)[MAP_LIST_SIZE], bool visible) {
-  int first_fault = -1;
+  int first_fault = NO_SLOT;
   bool made_visible = false;
   int end = 0;
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
@@ -221,7 +222,7 @@ int WriteMapList(char (&out)[MAP_LIST_SIZE], bool visible) {
           made_visible;
       end += std::snprintf(out + end, room, ENTRY_FORM, KEYWORD, n, quoted);
     } else {
-      if (first_fault < 0) first_fault = n;
+      if (first_fault == NO_SLOT) first_fault = n;
       end += std::snprintf(out + end, room, FAULT_FORM, KEYWORD, n, fault);
     }
   }

@@ -10,10 +10,10 @@
 void ParseMapConfig(std::size_t text_size);
 
 /// True when config_text starts with a byte order mark or reads as UTF-16.
-bool MapListIsUtf16();
+bool MapListIsUtf16OrMarked();
 
 /// Room for any string QuoteMapName writes: each byte of a slot as \xHH.
-inline constexpr int QUOTED_NAME_SIZE = 2 + 4 * (MAX_MAP_NAME + 1) + 1;
+inline constexpr int QUOTED_NAME_SIZE = 2 + (4 * (MAX_MAP_NAME + 1)) + 1;
 
 /// Quotes the name in the 16 bytes of a slot into out; true when visible
 /// showed a byte as \xHH.
@@ -27,7 +27,8 @@ const char* MapNameFault(int n);
 inline constexpr int MAP_LIST_SIZE = 1024;
 
 /// Writes the ten slots as a map list that reads back into the same bytes, a
-/// comment for each slot it cannot store; returns the first of those, or -1.
+/// comment for each slot it cannot store; returns the first of those, or
+/// NO_SLOT.
 int WriteMapList(char (&out)[MAP_LIST_SIZE], bool visible);
 
 #endif  // BPADMIN_MAPLIST_H_

@@ -39,7 +39,8 @@ void IgnoreWriteSignals() {
 // The words are the bytes the system passed, which its calls take back.
 void UseUtf8Arguments(int& /*argc*/, char**& /*argv*/) {}
 
-std::FILE* OpenRegularFile(const char* path, bool for_update) {
+std::FILE* OpenRegularFile(const char* path, Access access) {
+  const bool for_update = access == Access::kUpdate;
   // O_NONBLOCK: a FIFO or a device is refused, never waited on, and
   // O_NOCTTY: a terminal never becomes the run's controlling one.
   const int fd =

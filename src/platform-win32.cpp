@@ -27,9 +27,12 @@ bool IsConsole(HANDLE handle) {
 }  // namespace
 
 // msvcrt's own split of the command line; its _startupinfo holds one int.
-extern "C" __declspec(dllimport) int __cdecl __wgetmainargs(
-    int* argc, wchar_t*** argv, wchar_t*** env, int expand_wildcards,
-    int* startup_info);
+extern "C" {
+__declspec(dllimport) int __cdecl __wgetmainargs(int* argc, wchar_t*** argv,
+                                                 wchar_t*** env,
+                                                 int expand_wildcards,
+                                                 int* startup_info);
+}
 
 // A process may start without a standard handle, or with one that names
 // nothing: the C runtime then marks its stream "no console", and every write
@@ -86,13 +89,13 @@ void UseUtf8Arguments(int& argc, char**& argv) {
   argv = arguments;
 }
 
-std::FILE* OpenRegularFile(const char* path, bool for_update) {
+std::FILE* OpenRegularFile(const char* path, Access access) {
   wchar_t wide[WIDE_PATH_SIZE];
   if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide,
                           WIDE_PATH_SIZE) == 0) {
     return nullptr;
   }
-  std::FILE* stream = _wfopen(wide, for_update ? L"r+b" : L"rb");
+  std::FILE* stream = _wfopen(wide, access == Access::kUpdate ? L"r+b" : L"rb");
   if (stream == nullptr) return nullptr;
   struct _stat64 info = {};
   if (_fstat64(_fileno(stream), &info) != 0 ||

@@ -1,6 +1,7 @@
 #ifndef BPADMIN_PLATFORM_H_
 #define BPADMIN_PLATFORM_H_
 
+#include <cstdint>
 #include <cstdio>
 
 /// Opens the null device on closed standard streams, or ends the run; true
@@ -13,8 +14,11 @@ void IgnoreWriteSignals();
 /// Replaces argv by the command line's own words in UTF-8, where they differ.
 void UseUtf8Arguments(int& argc, char**& argv);
 
+/// How a file is opened: for update (reading and writing), or to read only.
+enum class Access : std::uint8_t { kUpdate, kReadOnly };
+
 /// Opens the regular file at path without waiting on it; nullptr otherwise.
-std::FILE* OpenRegularFile(const char* path, bool for_update);
+std::FILE* OpenRegularFile(const char* path, Access access);
 
 /// Hands what was written to stream to storage; false when that failed.
 bool SyncFile(std::FILE* stream);

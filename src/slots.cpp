@@ -5,14 +5,13 @@
 
 namespace {
 
-constexpr int NO_SLOT = -1;
-
 int slot_table[MAP_SLOT_COUNT];  // position of each map slot, or NO_SLOT
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The five bytes at m read l, t, !, g, digit. The caller keeps m + 4
-// inside the image.
+// The five bytes at m, a position in the image, read l, t, !, g, digit.
+// The test stops at the first byte that differs, and the image's final NUL
+// differs from all five, so it never reads past the image.
 bool IsMarkerAt(int m) {
   const char* marker = progs_image + m;
   return marker[0] == 'l' && marker[1] == 't' && marker[2] == '!' &&

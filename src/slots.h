@@ -15,6 +15,9 @@ inline constexpr int MARKER_SIZE = 5;
 /// Bytes of one placeholder: the map slot, then its marker.
 inline constexpr int PLACEHOLDER_SIZE = MAX_MAP_NAME + 1 + MARKER_SIZE;
 
+/// A slot number or a slot's position that stands for none.
+inline constexpr int NO_SLOT = -1;
+
 /// What FindMarker returns when no "t!g" is left.
 inline constexpr int NOT_FOUND = -1;
 

@@ -226,7 +226,7 @@ TEST(MapListUtf16, TellsUtf16AndByteOrderMarks) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
     SetConfig(c.text);
-    EXPECT_EQ(MapListIsUtf16(), c.utf16);
+    EXPECT_EQ(MapListIsUtf16OrMarked(), c.utf16);
   }
 }
 
