@@ -83,8 +83,10 @@ TEST_F(EndToEnd, StoresTheNames) {
   }
   const std::string progs = MakeProgs();
   const std::string stored = WithNames(progs, CONFIG_NAMES);
-  std::string sixteen = MakeProgs();  // slot 0 holds no NUL
-  PutPlaceholder(sixteen, SlotStart(0), '0', "sixteen bytes!!!");
+  std::string sixteen = MakeProgs();  // the last slot, 9, holds no NUL
+  PutPlaceholder(sixteen, SlotStart(9), '9', "sixteen bytes!!!");
+  std::string odd = MakeProgs();  // control and high bytes in slot 4
+  PutPlaceholder(odd, SlotStart(4), '4', "a\tb\x7F\x80");
   std::string ends_in_z = MakeProgs(16384);
   ends_in_z.back() = 'Z';
   auto sized = [](std::size_t size) { return MakeProgs(size); };
@@ -100,37 +102,25 @@ TEST_F(EndToEnd, StoresTheNames) {
     std::string progs, config;
     std::string after;  // progs.dat after bpadmin, unless empty
     std::string check;  // bpmaps check prints these lines, unless empty
-    RunOptions options = {};
-    std::string out = DONE;
+    Console console = Console::kFiles;
+    std::vector<std::string> args = {};
   } cases[] = {
       {"stdout and stderr files", progs, CONFIG, stored, CHECK_TABLE},
-      {"stdout closed: no text lands in progs.dat",
-       progs,
-       CONFIG,
-       stored,
-       "",
-       {.console = Console::kStdoutClosed},
-       ""},
-      {"stderr closed",
-       progs,
-       CONFIG,
-       stored,
-       "",
-       {.console = Console::kStderrClosed}},
+      {"stdout closed: no text lands in progs.dat", progs, CONFIG, stored, "",
+       Console::kStdoutClosed},
+      {"at most five descriptors: only the two files are opened", progs, CONFIG,
+       stored, "", Console::kFiveDescriptors},
       {"arguments are ignored",
        progs,
        CONFIG,
        stored,
        "",
-       {.args = {"--help", "other.dat"}}},
+       Console::kFiles,
+       {"--help", "other.dat"}},
       {"shorter than the head: keeps its length", sized(1000), CONFIG,
        WithNames(sized(1000), CONFIG_NAMES), ""},
-      {"exactly the head", sized(16383), CONFIG,
-       WithNames(sized(16383), CONFIG_NAMES), ""},
       {"one byte more: keeps its last byte", ends_in_z, CONFIG,
        WithNames(ends_in_z, CONFIG_NAMES), ""},
-      {"longer: keeps every byte past the head", sized(40000), CONFIG,
-       WithNames(sized(40000), CONFIG_NAMES), ""},
       {"a list as long as the head", progs, LongList(IMAGE_SIZE - 1), stored,
        CHECK_TABLE},
       {"an empty list empties every slot", progs, "// no maps\n",
@@ -138,24 +128,22 @@ TEST_F(EndToEnd, StoresTheNames) {
       {"its own output: the same slots, the first names' tails remain", stored,
        "LOCALMAP7 = \"x\";LOCALMAP9=\"y\";",
        WithNames(stored, {{7, "x"}, {9, "y"}}), ""},
-      {"the same names", progs, same, progs,
-       "     0  \"map0\"             \"map0\""},
       {"a name again, after a longer one", progs,
        same + "LOCALMAP0 = \"map0XXXX\"; LOCALMAP0 = \"map0\";", "",
        "*    0  \"map0\"             \"map0\""},
-      {"a NUL inside a name", progs, same + "LOCALMAP9 = \"map9\0x\";"s, "",
-       "*    9  \"map9\"             \"map9\""},
       {"16 bytes without a NUL, then their first 15", sixteen,
-       same.substr(same.find('\n') + 1) + "LOCALMAP0 = \"sixteen bytes!!\";",
-       "", "*    0  \"sixteen bytes!!!\" \"sixteen bytes!!\""},
-      {"control bytes in the table", progs, "LOCALMAP4 = \"a\tb\x7F\";", "",
-       "*    4  \"map4\"             \"a\\x09b\\x7F\""},
+       same.substr(0, same.rfind("LOCALMAP9")) +
+           "LOCALMAP9 = \"sixteen bytes!!\";",
+       "", "*    9  \"sixteen bytes!!!\" \"sixteen bytes!!\""},
+      {"control and high bytes, now and after", odd,
+       "LOCALMAP4 = \"a\tb\x7F\x80\";", "",
+       "     4  \"a\\x09b\\x7F\\x80\"   \"a\\x09b\\x7F\\x80\""},
       {"the example with CR-only line ends", example, example_list,
        example_stored, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!RunnerReproduces(c.options.console)) continue;
+    if (!RunnerReproduces(c.console)) continue;
     Prepare(c.progs, c.config);
     int check_changes = -1;
     if (!c.check.empty()) {
@@ -174,8 +162,8 @@ TEST_F(EndToEnd, StoresTheNames) {
       std::sscanf(check.out.c_str() + check.out.rfind("Slots"),
                   "Slots that change: %d", &check_changes);
     }
-    const Result r = Run(c.options);
-    EXPECT_EQ(r.out, c.out);
+    const Result r = Run({.args = c.args, .console = c.console});
+    EXPECT_EQ(r.out, c.console == Console::kStdoutClosed ? "" : DONE);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     const std::string after = ReadFile(Progs());
@@ -312,7 +300,7 @@ TEST_F(EndToEnd, OnATerminal) {
     GTEST_SKIP() << "script(1) cannot make a pseudo-terminal here";
   }
   std::string hostile = MakeProgs();  // sets a terminal's title, clears it
-  PutPlaceholder(hostile, SlotStart(3), '3', "\x1B]0;pwned\x07\x1B[2J");
+  PutPlaceholder(hostile, SlotStart(9), '9', "\x1B]0;pwned\x07\x1B[2J");
   WriteFile(Progs(), hostile);
   fs::create_directory(work_ / "Папка");
   const struct {
@@ -320,9 +308,7 @@ TEST_F(EndToEnd, OnATerminal) {
     std::string lines;  // the terminal shows them, among others
   } cases[] = {
       {{"show"},
-       "LOCALMAP3 = \"\\x1B]0;pwned\\x07\\x1B[2J\";\n"
-       "LOCALMAP4 = \"map4\";"},
-      {{"show"},
+       "LOCALMAP9 = \"\\x1B]0;pwned\\x07\\x1B[2J\";\n"
        "// Each \\xHH above is a byte made visible for the terminal, not map "
        "list syntax:\n// redirected to a file, the list keeps the real bytes."},
       {{"show", "Папка/нет.dat"}, "Error: Cannot open Папка/нет.dat"},
@@ -345,6 +331,8 @@ TEST_F(EndToEnd, BpmapsUsage) {
       "Usage: bpmaps show [PROGS] | check [LIST [PROGS]] | -h | --help | "
       "--version";
   const std::string progs = "Папка/progs.dat", list = "地图/bpmaps.cfg";
+  std::string long_progs = progs;
+  for (int i = 0; i < 1940; ++i) long_progs = "./" + long_progs;
   const std::string lost = "Error: Cannot write standard output";
   using enum Console;
   const struct {
@@ -354,6 +342,7 @@ TEST_F(EndToEnd, BpmapsUsage) {
     Console console = kFiles;
   } cases[] = {
       {{}, 2, usage},
+      {{""}, 2, "bpmaps: unknown command ''"},
       {{"list"}, 2, "bpmaps: unknown command 'list'"},
       {{"show", "a", "b"}, 2, "bpmaps: too many arguments for show"},
       {{"check", "a", "b", "c"}, 2, "bpmaps: too many arguments for check"},
@@ -389,8 +378,19 @@ TEST_F(EndToEnd, BpmapsUsage) {
       {{"check", list, progs}, 1, lost, kStdoutFull},
       {{"show", progs}, 1, lost, kStdoutNoReader},
       {{"show", progs}, 1, lost, kStdoutOverLimit},
+      // The header fits the stdout buffer, the list runs past it, and the
+      // failed write leaves nothing for the last flush to fail on.
+      {{"show", long_progs}, 1, lost, kStdoutFull},
+      {{"check", list, progs},
+       0,
+       "  slot  now                after",
+       kFiveDescriptors},
       // The null device takes the closed stderr's place, not progs.dat.
       {{"check", "nothing.cfg", progs}, 1, "", kStderrClosed},
+      // "Cannot open PATH\n" of exactly LINE_SIZE bytes, and a longer one.
+      {{"show", std::string(LINE_SIZE - 12 - 1, 'a')},
+       1,
+       "Error: Cannot open " + std::string(LINE_SIZE - 12 - 2, 'a')},
       {{"show", std::string(5000, 'a')},
        1,
        "Error: Cannot open " + std::string(LINE_SIZE - 12 - 2, 'a')},

@@ -85,14 +85,15 @@ bool IsWindowsTool() {
 }
 
 // Whether the runner can hand the tool this console. valgrind will not
-// start without a stderr of its own, and is itself ended by a file-size
-// limit; wine turns a closed descriptor into a handle whose writes fail,
-// where Windows itself drops the text sent to a missing one, and Windows
-// has no file-size signal.
+// start without a stderr of its own, is itself ended by a file-size limit,
+// and needs descriptors of its own, as wine does; wine turns a closed
+// descriptor into a handle whose writes fail, where Windows itself drops the
+// text sent to a missing one, and Windows has no file-size signal.
 bool RunnerReproduces(Console console) {
   const bool closes =
       console == Console::kStdoutClosed || console == Console::kStderrClosed;
-  const bool limited = console == Console::kStdoutOverLimit;
+  const bool limited = console == Console::kStdoutOverLimit ||
+                       console == Console::kFiveDescriptors;
   if ((closes || limited) && IsWindowsTool()) return false;
   return (console != Console::kStderrClosed && !limited) ||
          ToolCommand().front().find("valgrind") == std::string::npos;
@@ -232,6 +233,11 @@ Result EndToEnd::Run(const RunOptions& options) {
     if (size != RLIM_INFINITY &&
         ((IsWindowsTool() && signal(SIGXFSZ, SIG_IGN) == SIG_ERR) ||
          setrlimit(RLIMIT_FSIZE, &limit) != 0)) {
+      _exit(126);
+    }
+    const rlimit five = {5, 5};
+    if (options.console == Console::kFiveDescriptors &&
+        setrlimit(RLIMIT_NOFILE, &five) != 0) {
       _exit(126);
     }
     alarm(RUN_TIMEOUT_SECONDS);

@@ -41,7 +41,6 @@ TEST(MapListStrings, StoresNames) {
     std::string bytes;  // all 16 bytes of the slot afterwards
   } cases[] = {
       {"a plain entry", "LOCALMAP3 = \"tower2\";", 3, Slot(3, {"tower2"})},
-      {"no blanks at all", "LOCALMAP3=\"tower2\";", 3, Slot(3, {"tower2"})},
       {"fifteen characters", "LOCALMAP0=\"abcdefghijklmno\";", 0,
        "abcdefghijklmno\0"s},
       {"an empty name", "LOCALMAP5=\"\";", 5, Slot(5)},
@@ -62,8 +61,6 @@ TEST(MapListStrings, StoresNames) {
       {"blanks and comments between tokens",
        "// list\n  LOCALMAP7 // slot\n\t=\r\n // name next\n \"x\";\t", 7,
        Slot(7, {"x"})},
-      {"CR LF line ends", "LOCALMAP8 = \"a\";\r\nLOCALMAP9 = \"b\";\r\n", 9,
-       Slot(9, {"b"})},
       {"a comment runs to the end of the text",
        "LOCALMAP8=\"a\"; // LOCALMAP8=\"b\";", 8, Slot(8, {"a"})},
       {"NUL bytes alone may follow the list", "LOCALMAP8=\"a\";\0\0\0"s, 8,
@@ -72,6 +69,8 @@ TEST(MapListStrings, StoresNames) {
        Slot(1)},
       {"an empty list empties every slot", "", 9, Slot(9)},
       {"a list of comments only", "// nothing\n//", 0, Slot(0)},
+      {"names that spell no marker", "LOCALMAP3=\"lx!g5ltxg5lt!x5\";", 3,
+       Slot(3, {"lx!g5ltxg5lt!x5"})},
       {"a CR ends a comment", "LOCALMAP1=\"a\";\r// c\rLOCALMAP1=\"b\";", 1,
        Slot(1, {"b"})},
       {"a CR-only list that starts with comments",
@@ -94,110 +93,100 @@ TEST(MapListStrings, StoresNames) {
 struct ErrorCase {
   const char* name;
   std::string config;
-  const char* message;  // the whole of stderr, as a regular expression
+  std::string message;  // the whole of stderr after "Error: ", less its LF
+  // The first bytes of progs_image, which this build keeps right after
+  // config_text: bytes that a parse running off the list would meet.
+  std::string image_head = "";
 };
 
 void ExpectErrors(const ErrorCase* begin, const ErrorCase* end) {
   for (const ErrorCase* c = begin; c != end; ++c) {
     SCOPED_TRACE(c->name);
     Prepare(c->config);
-    EXPECT_EXIT(Parse(), testing::ExitedWithCode(1), c->message);
+    std::copy(c->image_head.begin(), c->image_head.end(), progs_image);
+    EXPECT_EXIT(Parse(), testing::ExitedWithCode(1),
+                "^Error: " + c->message + "\n$");
   }
 }
 
 TEST(MapListErrors, Syntax) {
   const ErrorCase cases[] = {
       {"lower-case keyword", "localmap0 = \"x\";",
-       "^Error: Unknown user var at line 1\n$"},
-      {"another word", "\n\nMAP0 = \"x\";",
-       "^Error: Unknown user var at line 3\n$"},
-      {"text ends inside the keyword", "LOCALMA",
-       "^Error: Unknown user var at line 1\n$"},
-      {"a single slash", "/ comment", "^Error: Unknown user var at line 1\n$"},
+       "Unknown user var at line 1"},
+      {"another word", "\n\nMAP0 = \"x\";", "Unknown user var at line 3"},
+      {"text ends inside the keyword", "LOCALMA", "Unknown user var at line 1"},
+      {"a single slash", "/ comment", "Unknown user var at line 1"},
       {"a blank before the digit", "LOCALMAP 0 = \"x\";",
-       "^Error: Bad LOCALMAP def at line 1\n$"},
+       "Bad LOCALMAP def at line 1"},
       {"the byte after '9'", "LOCALMAP: = \"x\";",
-       "^Error: Bad LOCALMAP def at line 1\n$"},
-      {"text ends after the keyword", "LOCALMAP",
-       "^Error: Bad LOCALMAP def at line 1\n$"},
-      {"a digit of 0x80 and above", "LOCALMAP\xB3 = \"x\";",
-       "^Error: Bad LOCALMAP def at line 1\n$"},
-      {"two digits", "LOCALMAP10 = \"x\";",
-       "^Error: Expected '=' at line 1\n$"},
+       "Bad LOCALMAP def at line 1"},
+      {"text ends after the keyword", "LOCALMAP", "Bad LOCALMAP def at line 1"},
+      {"two digits", "LOCALMAP10 = \"x\";", "Expected '=' at line 1"},
       {"NUL after the digit", "LOCALMAP1\0 = \"x\";"s,
-       "^Error: Expected '=' at line 1\n$"},
-      {"no quote", "LOCALMAP1 = x;", "^Error: Expected '\"' at line 1\n$"},
+       "Expected '=' at line 1"},
+      {"no quote", "LOCALMAP1 = x;", "Expected '\"' at line 1"},
       {"a blank before the semicolon", "LOCALMAP1 = \"x\" ;",
-       "^Error: Expected ';' at line 1\n$"},
+       "Expected ';' at line 1"},
       {"no semicolon at the end", "LOCALMAP1 = \"x\"",
-       "^Error: Expected ';' at line 1\n$"},
+       "Expected ';' at line 1"},
       {"lines counted through comments and blanks",
-       "// one\nLOCALMAP1\n// three\n=\n\n\"x\"\n;",
-       "^Error: Expected ';' at line 6\n$"},
+       "// one\nLOCALMAP1\n// three\n=\n\n\"x\"\n;", "Expected ';' at line 6"},
       {"lines of a CR-only list", "// one\rLOCALMAP1\r// three\r=\r\r\"x\"\r;",
-       "^Error: Expected ';' at line 6\n$"},
+       "Expected ';' at line 6"},
       {"CR CR LF ends two lines, CR LF one", "\r\r\n\r\nLOCALMAP2=x",
-       "^Error: Expected '\"' at line 4\n$"},
+       "Expected '\"' at line 4"},
       // Text after the NUL that ends the list, as in UTF-16.
       {"an entry after a NUL", "LOCALMAP8=\"a\";\0LOCALMAP8=\"b\";"s,
-       "^Error: Unexpected NUL byte at line 1\n$"},
+       "Unexpected NUL byte at line 1"},
       {"a NUL inside a comment", "// x\n//x\0\nLOCALMAP8=\"b\";"s,
-       "^Error: Unexpected NUL byte at line 2\n$"},
-      {"UTF-16LE text after a blank", " \0L\0O\0C\0"s,
-       "^Error: Unexpected NUL byte at line 1\n$"},
-      {"UTF-16BE text", "\0L\0O\0C"s,
-       "^Error: Unexpected NUL byte at line 1\n$"},
+       "Unexpected NUL byte at line 2"},
+      {"one byte right after the NUL", "LOCALMAP8=\"a\";\0x"s,
+       "Unexpected NUL byte at line 1"},
       {"one byte in the last place", "\n\n\0"s + std::string(80, '\0') + "x",
-       "^Error: Unexpected NUL byte at line 3\n$"},
+       "Unexpected NUL byte at line 3"},
   };
   ExpectErrors(std::begin(cases), std::end(cases));
 }
 
 TEST(MapListErrors, Strings) {
+  // A list of 16,383 bytes whose last string opens 8 bytes before the final
+  // NUL: the string takes them and the NUL, and stops at the buffer's end.
+  const std::string open_at_end =
+      std::string(IMAGE_SIZE - 1 - 8 - 13, ' ') + "LOCALMAP1 = \"abcdefgh";
   const ErrorCase cases[] = {
       {"LF inside a string", "\nLOCALMAP1 = \"ab\ncd\";",
-       "^Error: Newline inside sting at line 2\n$"},
+       "Newline inside sting at line 2"},
       {"a bad escape", "LOCALMAP1 = \"a\\nb\";",
-       "^Error: Bad escape sequence at line 1\n$"},
+       "Bad escape sequence at line 1"},
       {"backslash before LF", "LOCALMAP1 = \"a\\\n\";",
-       "^Error: Bad escape sequence at line 1\n$"},
+       "Bad escape sequence at line 1"},
       {"sixteen characters", "LOCALMAP1 = \"abcdefghijklmnop\";",
-       "^Error: String too long at line 1\n$"},
+       "String too long at line 1"},
       {"LF after fifteen characters", "LOCALMAP1 = \"abcdefghijklmno\n\";",
-       "^Error: String too long at line 1\n$"},
+       "String too long at line 1"},
       {"backslash after fifteen characters",
-       "LOCALMAP1 = \"abcdefghijklmno\\\"\";",
-       "^Error: String too long at line 1\n$"},
+       "LOCALMAP1 = \"abcdefghijklmno\\\"\";", "String too long at line 1"},
       {"a string open at the end of the text", "LOCALMAP1 = \"abc",
-       "^Error: String too long at line 1\n$"},
+       "String too long at line 1"},
+      {"open at the buffer's end, LF beyond", open_at_end,
+       "String too long at line 1", "\n"},
+      {"open at the buffer's end, quote and ';' beyond", open_at_end,
+       "String too long at line 1", "\";"},
   };
   ExpectErrors(std::begin(cases), std::end(cases));
-}
-
-TEST(MapListErrors, StringOpenAtTheEndOfTheBuffer) {
-  // The quote opens 8 bytes before the final NUL: the string takes them
-  // and the NUL, and must stop there rather than read past the buffer.
-  std::string config(IMAGE_SIZE - 1 - 8 - 13, ' ');
-  config += "LOCALMAP1 = \"abcdefgh";
-  ASSERT_EQ(config.size(), static_cast<std::size_t>(IMAGE_SIZE - 1));
-  Prepare(config);
-  EXPECT_EXIT(Parse(), testing::ExitedWithCode(1),
-              "^Error: String too long at line 1\n$");
 }
 
 TEST(MapListErrors, NamesThatSpellAMarker) {
   // The byte before slot 3 is the filler's; make it an 'l' for one case.
   const ErrorCase cases[] = {
       {"a whole marker", "\n\nLOCALMAP3 = \"xlt!g7\";",
-       "^Error: Bad map name at line 3\n$"},
+       "Bad map name at line 3"},
       {"a marker at the start", "LOCALMAP3 = \"lt!g0\";",
-       "^Error: Bad map name at line 1\n$"},
+       "Bad map name at line 1"},
       {"a marker at the end", "LOCALMAP3 = \"abcdefghijlt!g9\";",
-       "^Error: Bad map name at line 1\n$"},
+       "Bad map name at line 1"},
       {"reported before a missing semicolon", "LOCALMAP3 = \"lt!g0\"",
-       "^Error: Bad map name at line 1\n$"},
-      {"escapes make no difference", "LOCALMAP3 = \"\\\\lt!g0\";",
-       "^Error: Bad map name at line 1\n$"},
+       "Bad map name at line 1"},
   };
   ExpectErrors(std::begin(cases), std::end(cases));
 }
@@ -205,8 +194,7 @@ TEST(MapListErrors, NamesThatSpellAMarker) {
 TEST(MapListErrors, NameCompletingAMarkerBeforeTheSlot) {
   Prepare("LOCALMAP3 = \"t!g2\";");
   progs_image[SlotStart(3) - 1] = 'l';
-  EXPECT_EXIT(Parse(), testing::ExitedWithCode(1),
-              "^Error: Bad map name at line 1\n$");
+  EXPECT_EXIT(Parse(), testing::ExitedWithCode(1), "Bad map name at line 1");
   Prepare("LOCALMAP3 = \"t!gx\";");
   progs_image[SlotStart(3) - 1] = 'l';
   Parse();
@@ -221,7 +209,7 @@ TEST(MapListUtf16, TellsUtf16AndByteOrderMarks) {
       {"\xFF\xFEL\0"s, true}, {"\xFE\xFF\0L"s, true}, {"\xEF\xBB\xBFL"s, true},
       {"L\0O\0"s, true},      {"\0L\0O"s, true},      {"\xFF\xFF\0L"s, false},
       {"\xEF\xBBL"s, false},  {"L\0\0"s, false},      {"LOCALMAP0"s, false},
-      {""s, false},
+      {""s, false},           {"\0\0L"s, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));

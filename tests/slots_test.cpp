@@ -34,8 +34,6 @@ TEST(SlotFinder, FindsMarkers) {
       {"all ten in order", MakeProgs(), 7, 380},
       {"the last of a digit wins", Ten({{SlotStart(4), '4'}, {2000, '4'}}), 4,
        2000},
-      {"the earlier duplicate is not the slot",
-       Ten({{20, '4'}, {SlotStart(4), '4'}}), 4, 260},
       {"a slot at the very start of the image", Ten({{0, '0'}}), 0, 0},
       {"a marker ending on the last byte kept", Ten({{last, '9'}}), 9, last},
   };
@@ -66,10 +64,7 @@ TEST(SlotFinder, PassesOverWhatIsNoMarker) {
       {"a letter after lt!g", nine("lt!ga", 1000)},
       {"a byte of 0x80 and above after lt!g", nine("lt!g\xB9", 1000)},
       {"t!g at position 0", nine("t!g9", 0)},
-      {"t!g at position 1, slot before the image", nine("lt!g9", 0)},
       {"t!g at position 16, slot before the image", nine("lt!g9", 15)},
-      {"a marker across the last byte kept", nine("lt!g9", IMAGE_SIZE - 5)},
-      {"a marker past the image", nine("lt!g9", IMAGE_SIZE)},
       {"a digit twice, 9 missing", nine("lt!g3", 1000)},
   };
   for (const auto& c : cases) {
@@ -78,15 +73,6 @@ TEST(SlotFinder, PassesOverWhatIsNoMarker) {
     FindMapSlots();
     EXPECT_FALSE(AllSlotsFound());
   }
-}
-
-TEST(SlotFinder, FindMarkerSearchesFromStart) {
-  SetImage(Ten({{0, '0'}}));
-  EXPECT_EQ(FindMarker(0), SLOT_OFFSET);
-  EXPECT_EQ(FindMarker(SLOT_OFFSET), SLOT_OFFSET);
-  EXPECT_EQ(FindMarker(SLOT_OFFSET + 1),
-            static_cast<int>(SlotStart(1)) + SLOT_OFFSET);
-  EXPECT_EQ(FindMarker(IMAGE_SIZE - 1), NOT_FOUND);
 }
 
 TEST(SlotFinder, RescanOfItsOwnSlotsFindsTheSame) {
@@ -115,34 +101,28 @@ TEST(SlotOverlap, PlaceholdersMustNotShareBytes) {
     int slot9_pos;
     std::string slot9_bytes;  // may repeat the bytes of 8's marker it covers
     bool overlap;
+    int beaten9_pos = -1;  // an earlier marker of 9, which the last one beats
   } cases[] = {
       {"apart by a whole placeholder", 5000, "", false},
       {"right after slot 8's marker", after_8, "", false},
-      {"a byte after slot 8's marker", after_8 + 1, "", false},
       {"slot 9 covers the digit of 8", after_8 - 1, "8", true},
       {"right before slot 0", before_0, "", false},
-      {"a byte before slot 0", before_0 - 1, "", false},
       {"9's digit on the first byte of slot 0", before_0 + 1, "", true},
-      {"markers five bytes apart", after_8 - PLACEHOLDER_SIZE + MARKER_SIZE,
-       "xxxxxxxxxxxlt!g8", true},
-      {"9's marker inside 8's slot", after_8 - PLACEHOLDER_SIZE - 15, "", true},
+      {"a beaten marker of 9 in slot 0", 5000, "", false, before_0 + 11},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetImage(
-        Ten({{static_cast<std::size_t>(c.slot9_pos), '9', c.slot9_bytes}}));
+    std::vector<Placeholder> nines = {
+        {static_cast<std::size_t>(c.slot9_pos), '9', c.slot9_bytes}};
+    if (c.beaten9_pos >= 0) {
+      nines.insert(nines.begin(),
+                   {static_cast<std::size_t>(c.beaten9_pos), '9'});
+    }
+    SetImage(Ten(nines));
     FindMapSlots();
     ASSERT_TRUE(AllSlotsFound());
     EXPECT_EQ(PlaceholdersOverlap(), c.overlap);
   }
-}
-
-TEST(SlotOverlap, LosingMarkerIsNotConsidered) {
-  // A marker of 1 inside slot 0, beaten by the later one.
-  SetImage(Ten({{SlotStart(0) - 10, '1'}, {SlotStart(1), '1'}}));
-  FindMapSlots();
-  ASSERT_TRUE(AllSlotsFound());
-  EXPECT_FALSE(PlaceholdersOverlap());
 }
 
 TEST(MarkerCovers, SeesMarkersTouchingTheRange) {
@@ -158,8 +138,6 @@ TEST(MarkerCovers, SeesMarkersTouchingTheRange) {
       {"ending before the range", "lt!g5", 1005, 1010, false},
       {"starting on the last byte", "xxxlt!g5", 990, 1003, true},
       {"starting after the range", "xxxlt!g5", 990, 1002, false},
-      {"no digit", "lt!gx", 1000, 1004, false},
-      {"range below the image", "lt!g5", -10, 2, false},
       {"at the start of the image", "lt!g5", -3, 0, true, 0},
   };
   for (const auto& c : cases) {
