@@ -233,46 +233,31 @@ TEST_F(EndToEnd, ShowThenBpadminLeavesProgsAsItWas) {
   const struct {
     const char* name;
     std::string progs;
-    As as;
-    std::string err;  // of bpmaps show; bpadmin then runs only without one
-    std::vector<std::string> lines;  // show prints them, among others
+    std::string lines;     // show prints them, whole and in a row, among others
+    std::string err = "";  // of show; bpadmin then runs only without one
+    As as = As::kFile;
   } cases[] = {
-      {"the shipped example",
-       ReadFile(EXAMPLES_DIR "/progs.dat"),
-       As::kFile,
-       "",
-       {"LOCALMAP0 = \"dm_start\";"}},
-      {"quotes, escapes, control bytes, an empty slot, tails, 15 bytes",
-       odd,
-       As::kFile,
-       "",
-       {"// Map list of progs.dat, written by bpmaps show",
-        "LOCALMAP1 = \"a\\\"b\\\\c//d\";", "LOCALMAP2 = \"\";",
-        "LOCALMAP3 = \"cr\rtab\t\xE9\x01end\";", "LOCALMAP4 = \"ab\";"}},
-      {"a read-only progs.dat",
-       MakeProgs(),
-       As::kReadOnly,
-       "",
-       {"LOCALMAP9 = \"map9\";"}},
-      {"slots a map list cannot write back",
-       faulty,
-       As::kFile,
-       "Error: Map slot 2 cannot be written back\n",
-       {"// LOCALMAP2 cannot be written back: its name would spell a slot "
-        "marker",
-        "// LOCALMAP4 cannot be written back: its name holds a line feed",
-        "// LOCALMAP6 cannot be written back: its 16 bytes hold no NUL",
-        "LOCALMAP7 = \"map7\";"}},
-      {"slots 0 and 5 cannot be written back: the first is named",
-       slot0_faulty,
-       As::kFile,
-       "Error: Map slot 0 cannot be written back\n",
-       {"LOCALMAP1 = \"map1\";"}},
-      {"a hostile name, to a file: its very bytes",
-       hostile,
-       As::kFile,
-       "",
-       {"LOCALMAP3 = \"\x1B]0;pwned\x07\x1B[2J\";"}},
+      {"the shipped example", ReadFile(EXAMPLES_DIR "/progs.dat"),
+       "LOCALMAP0 = \"dm_start\";"},
+      {"quotes, escapes, control bytes, an empty slot, tails, 15 bytes", odd,
+       "// Map list of progs.dat, written by bpmaps show\n"
+       "LOCALMAP0 = \"map0\";\nLOCALMAP1 = \"a\\\"b\\\\c//d\";\n"
+       "LOCALMAP2 = \"\";\nLOCALMAP3 = \"cr\rtab\t\xE9\x01end\";\n"
+       "LOCALMAP4 = \"ab\";"},
+      {"a read-only progs.dat", MakeProgs(), "LOCALMAP9 = \"map9\";", "",
+       As::kReadOnly},
+      {"slots a map list cannot write back", faulty,
+       "// LOCALMAP2 cannot be written back: its name would spell a slot "
+       "marker\nLOCALMAP3 = \"map3\";\n"
+       "// LOCALMAP4 cannot be written back: its name holds a line feed\n"
+       "LOCALMAP5 = \"map5\";\n"
+       "// LOCALMAP6 cannot be written back: its 16 bytes hold no NUL\n"
+       "LOCALMAP7 = \"map7\";",
+       "Error: Map slot 2 cannot be written back\n"},
+      {"slots 0 and 5 cannot be written back: the first is named", slot0_faulty,
+       "LOCALMAP1 = \"map1\";", "Error: Map slot 0 cannot be written back\n"},
+      {"a hostile name, to a file: its very bytes", hostile,
+       "LOCALMAP3 = \"\x1B]0;pwned\x07\x1B[2J\";"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -281,9 +266,7 @@ TEST_F(EndToEnd, ShowThenBpadminLeavesProgsAsItWas) {
     const Result show = RunBpmaps({"show"}, c.as == As::kReadOnly);
     EXPECT_EQ(show.err, c.err);
     EXPECT_EQ(show.status, c.err.empty() ? 0 : 1);
-    for (const std::string& line : c.lines) {
-      EXPECT_TRUE(Shows(show.out, line)) << line;
-    }
+    EXPECT_TRUE(Shows(show.out, c.lines)) << show.out;
     // Into a file, no byte is made visible, so no comment says so.
     EXPECT_EQ(show.out.find("\\xHH"), std::string::npos);
     EXPECT_EQ(ReadFile(Progs()), c.progs);

@@ -22,6 +22,21 @@ namespace {
 
 constexpr uid_t NOBODY = 65534;
 
+// The command that runs a program: the runner's words, then the executable.
+std::vector<std::string> ToolCommand(Program program = Program::kBpadmin) {
+  std::vector<std::string> command;
+  const char* runner = std::getenv("BPADMIN_RUNNER");
+  std::istringstream words(runner != nullptr ? runner : "");
+  for (std::string word; words >> word;) command.push_back(word);
+  const char* exe = std::getenv("BPADMIN_EXE");
+  std::filesystem::path path = exe != nullptr ? exe : BPADMIN_EXE;
+  if (program == Program::kBpmaps) {
+    path.replace_filename("bpmaps" + path.extension().string());
+  }
+  command.push_back(path.string());
+  return command;
+}
+
 // Console output with the platform's line ends made LF. Text with a bare LF
 // from a Windows tool is returned as it is, so that it fails to compare.
 std::string FromConsole(const std::string& text) {
@@ -63,21 +78,6 @@ std::string AsTyped(const std::string& text) {
 constexpr unsigned RUN_TIMEOUT_SECONDS = 120;
 
 }  // namespace
-
-// The command that runs a program: the runner's words, then the executable.
-std::vector<std::string> ToolCommand(Program program) {
-  std::vector<std::string> command;
-  const char* runner = std::getenv("BPADMIN_RUNNER");
-  std::istringstream words(runner != nullptr ? runner : "");
-  for (std::string word; words >> word;) command.push_back(word);
-  const char* exe = std::getenv("BPADMIN_EXE");
-  std::filesystem::path path = exe != nullptr ? exe : BPADMIN_EXE;
-  if (program == Program::kBpmaps) {
-    path.replace_filename("bpmaps" + path.extension().string());
-  }
-  command.push_back(path.string());
-  return command;
-}
 
 bool IsWindowsTool() {
   const std::string exe = ToolCommand().back();
@@ -132,26 +132,16 @@ bool SetAppendOnly(const fs::path& path, bool on) {
 }
 
 void Make(const fs::path& path, As as, const std::string& bytes) {
-  const auto read_only =
-      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-  switch (as) {
-    case As::kMissing:
-      return;
-    case As::kUnreadable:  // opens for update, but read() fails with EIO
-      fs::create_symlink("/proc/self/mem", path);
-      return;
-    case As::kFifo:  // opened for update, a read would wait forever
-      mkfifo(path.c_str(), 0666);
-      return;
-    case As::kFile:
-    case As::kReadOnly:
-    case As::kOpenToAll:
-    case As::kAppendOnly:
-      WriteFile(path, bytes);
-      if (as == As::kReadOnly) fs::permissions(path, read_only);
-      if (as == As::kOpenToAll) fs::permissions(path, fs::perms::all);
-      return;
+  // A read of /proc/self/mem at offset 0 fails with EIO; one of a FIFO waits.
+  if (as == As::kUnreadable) fs::create_symlink("/proc/self/mem", path);
+  if (as == As::kFifo) mkfifo(path.c_str(), 0666);
+  if (as == As::kMissing || as == As::kUnreadable || as == As::kFifo) return;
+  WriteFile(path, bytes);
+  if (as == As::kReadOnly) {
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read |
+                              fs::perms::others_read);
   }
+  if (as == As::kOpenToAll) fs::permissions(path, fs::perms::all);
 }
 
 // True when text holds lines, whole lines each, with or without their LF.

@@ -38,9 +38,6 @@ enum class Console {
 /// Which of the two programs a run starts.
 enum class Program { kBpadmin, kBpmaps };
 
-/// The command that runs a program: the runner's words, then the executable.
-std::vector<std::string> ToolCommand(Program program = Program::kBpadmin);
-
 /// True when the tool tested is a Windows build, whose name ends in ".exe".
 bool IsWindowsTool();
 
