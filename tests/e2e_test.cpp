@@ -341,7 +341,9 @@ TEST_F(EndToEnd, BpmapsUsage) {
        IsWindowsTool() ? usage : "bpmaps: unknown command '/?'"},
       {{"show", "-h"}, 0, usage},
       {{"check", "x", "--version"}, 0, "bpmaps 1.4"},
-      {{"show", "--", "--help"}, 1, "Error: Cannot open --help"},
+      // After "--", options, "-" and "--" itself are paths; PROGS opens first.
+      {{"check", "--", "--help", "-"}, 1, "Error: Cannot open -"},
+      {{"check", "--", "--version", "--"}, 1, "Error: Cannot open --"},
       {{"show", "no/such.dat"}, 1, "Error: Cannot open no/such.dat"},
       {{"show", "a\x1B[2J\n.dat"}, 1, "Error: Cannot open a?[2J?.dat"},
       {{"show",

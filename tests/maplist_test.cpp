@@ -113,7 +113,8 @@ TEST(MapListErrors, Syntax) {
   const ErrorCase cases[] = {
       {"lower-case keyword", "localmap0 = \"x\";",
        "Unknown user var at line 1"},
-      {"another word", "\n\nMAP0 = \"x\";", "Unknown user var at line 3"},
+      {"another word, a slash in it", "\n\nM/AP0 = \"x\";",
+       "Unknown user var at line 3"},
       {"text ends inside the keyword", "LOCALMA", "Unknown user var at line 1"},
       {"a single slash", "/ comment", "Unknown user var at line 1"},
       {"a blank before the digit", "LOCALMAP 0 = \"x\";",
