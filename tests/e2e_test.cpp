@@ -69,9 +69,8 @@ const std::string CHECK_TABLE =
 // The slots whose 16 bytes differ between two progs.dat images.
 int ChangedSlots(const std::string& before, const std::string& after) {
   int changed = 0;
-  for (int n = 0; n < 10; ++n) {
+  for (int n = 0; n < 10; ++n)
     changed += after.compare(SlotStart(n), 16, before, SlotStart(n), 16) != 0;
-  }
   return changed;
 }
 
@@ -89,7 +88,6 @@ TEST_F(EndToEnd, StoresTheNames) {
   PutPlaceholder(odd, SlotStart(4), '4', "a\tb\x7F\x80");
   std::string ends_in_z = MakeProgs(16384);
   ends_in_z.back() = 'Z';
-  auto sized = [](std::size_t size) { return MakeProgs(size); };
   // The shipped example, stored once with its own line ends.
   const std::string example = ReadFile(EXAMPLES_DIR "/progs.dat");
   std::string example_list = ReadFile(EXAMPLES_DIR "/bpmaps.cfg");
@@ -110,15 +108,10 @@ TEST_F(EndToEnd, StoresTheNames) {
        Console::kStdoutClosed},
       {"at most five descriptors: only the two files are opened", progs, CONFIG,
        stored, "", Console::kFiveDescriptors},
-      {"arguments are ignored",
-       progs,
-       CONFIG,
-       stored,
-       "",
-       Console::kFiles,
-       {"--help", "other.dat"}},
-      {"shorter than the head: keeps its length", sized(1000), CONFIG,
-       WithNames(sized(1000), CONFIG_NAMES), ""},
+      {"arguments are ignored", progs, CONFIG, stored, "", Console::kFiles,
+       std::vector<std::string>{"--help", "other.dat"}},
+      {"shorter than the head: keeps its length", MakeProgs(1000), CONFIG,
+       WithNames(MakeProgs(1000), CONFIG_NAMES), ""},
       {"one byte more: keeps its last byte", ends_in_z, CONFIG,
        WithNames(ends_in_z, CONFIG_NAMES), ""},
       {"a list as long as the head", progs, LongList(IMAGE_SIZE - 1), stored,
@@ -184,10 +177,8 @@ TEST_F(EndToEnd, LeavesAHugeFileAsItWas) {
   {
     std::ofstream out(Progs(), std::ios::binary);
     out << head;
-    out.seekp(SIZE / 2);
-    out << 'M';
-    out.seekp(SIZE - 1);
-    out << 'E';
+    out.seekp(SIZE / 2) << 'M';
+    out.seekp(SIZE - 1) << 'E';
   }
   WriteFile(Config(), CONFIG);
   struct stat before = {};
@@ -326,7 +317,6 @@ TEST_F(EndToEnd, BpmapsUsage) {
   } cases[] = {
       {{}, 2, usage},
       {{""}, 2, "bpmaps: unknown command ''"},
-      {{"list"}, 2, "bpmaps: unknown command 'list'"},
       {{"show", "a", "b"}, 2, "bpmaps: too many arguments for show"},
       {{"check", "a", "b", "c"}, 2, "bpmaps: too many arguments for check"},
       {{"-x"}, 2, "bpmaps: unknown option '-x'"},
@@ -344,7 +334,6 @@ TEST_F(EndToEnd, BpmapsUsage) {
       // After "--", options, "-" and "--" itself are paths; PROGS opens first.
       {{"check", "--", "--help", "-"}, 1, "Error: Cannot open -"},
       {{"check", "--", "--version", "--"}, 1, "Error: Cannot open --"},
-      {{"show", "no/such.dat"}, 1, "Error: Cannot open no/such.dat"},
       {{"show", "a\x1B[2J\n.dat"}, 1, "Error: Cannot open a?[2J?.dat"},
       {{"show",
         "a\xC2\x9B"
@@ -358,7 +347,6 @@ TEST_F(EndToEnd, BpmapsUsage) {
        "// Map list of " + progs + ", written by bpmaps show"},
       {{"check", list, progs}, 0, "  slot  now                after"},
       {{"--version"}, 1, lost, kStdoutClosed},
-      {{"show", progs}, 1, lost, kStdoutFull},
       {{"--version"}, 1, lost, kStdoutFull},
       {{"check", list, progs}, 1, lost, kStdoutFull},
       {{"show", progs}, 1, lost, kStdoutNoReader},

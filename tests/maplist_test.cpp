@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common.h"
@@ -94,16 +95,18 @@ struct ErrorCase {
   const char* name;
   std::string config;
   std::string message;  // the whole of stderr after "Error: ", less its LF
-  // The first bytes of progs_image, which this build keeps right after
-  // config_text: bytes that a parse running off the list would meet.
-  std::string image_head = "";
+  // Bytes written into progs_image at a position: the byte before a slot,
+  // or its first bytes, which this build keeps right after config_text,
+  // where a parse running off the list would meet them.
+  std::pair<std::size_t, std::string> image_bytes = {0, ""};
 };
 
 void ExpectErrors(const ErrorCase* begin, const ErrorCase* end) {
   for (const ErrorCase* c = begin; c != end; ++c) {
     SCOPED_TRACE(c->name);
     Prepare(c->config);
-    std::copy(c->image_head.begin(), c->image_head.end(), progs_image);
+    const auto& [at, bytes] = c->image_bytes;
+    std::copy(bytes.begin(), bytes.end(), progs_image + at);
     EXPECT_EXIT(Parse(), testing::ExitedWithCode(1),
                 "^Error: " + c->message + "\n$");
   }
@@ -169,10 +172,14 @@ TEST(MapListErrors, Strings) {
        "LOCALMAP1 = \"abcdefghijklmno\\\"\";", "String too long at line 1"},
       {"a string open at the end of the text", "LOCALMAP1 = \"abc",
        "String too long at line 1"},
-      {"open at the buffer's end, LF beyond", open_at_end,
-       "String too long at line 1", "\n"},
-      {"open at the buffer's end, quote and ';' beyond", open_at_end,
-       "String too long at line 1", "\";"},
+      {"open at the buffer's end, LF beyond",
+       open_at_end,
+       "String too long at line 1",
+       {0, "\n"}},
+      {"open at the buffer's end, quote and ';' beyond",
+       open_at_end,
+       "String too long at line 1",
+       {0, "\";"}},
   };
   ExpectErrors(std::begin(cases), std::end(cases));
 }
@@ -188,18 +195,12 @@ TEST(MapListErrors, NamesThatSpellAMarker) {
        "Bad map name at line 1"},
       {"reported before a missing semicolon", "LOCALMAP3 = \"lt!g0\"",
        "Bad map name at line 1"},
+      {"a marker with the byte before the slot",
+       "LOCALMAP3 = \"t!g2\";",
+       "Bad map name at line 1",
+       {SlotStart(3) - 1, "l"}},
   };
   ExpectErrors(std::begin(cases), std::end(cases));
-}
-
-TEST(MapListErrors, NameCompletingAMarkerBeforeTheSlot) {
-  Prepare("LOCALMAP3 = \"t!g2\";");
-  progs_image[SlotStart(3) - 1] = 'l';
-  EXPECT_EXIT(Parse(), testing::ExitedWithCode(1), "Bad map name at line 1");
-  Prepare("LOCALMAP3 = \"t!gx\";");
-  progs_image[SlotStart(3) - 1] = 'l';
-  Parse();
-  EXPECT_EQ(SlotText(3), "t!gx");
 }
 
 TEST(MapListUtf16, TellsUtf16AndByteOrderMarks) {

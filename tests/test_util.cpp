@@ -46,18 +46,16 @@ std::string MakeProgs(std::size_t size, const std::vector<Placeholder>& slots) {
     const char c = static_cast<char>(i * 7 % 251);
     bytes[i] = c == 't' ? 'u' : c;
   }
-  for (const Placeholder& p : slots) {
+  for (const Placeholder& p : slots)
     PutPlaceholder(bytes, p.pos, p.digit, p.name);
-  }
   return bytes;
 }
 
 std::string WithNames(std::string progs,
                       const std::vector<std::pair<int, std::string>>& names) {
   for (int n = 0; n < 10; ++n) progs[SlotStart(n)] = '\0';
-  for (const auto& [slot, name] : names) {
+  for (const auto& [slot, name] : names)
     progs.replace(SlotStart(slot), name.size() + 1, name + '\0');
-  }
   return progs;
 }
 
