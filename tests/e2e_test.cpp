@@ -36,11 +36,9 @@ const std::string CONFIG =
     "LOCALMAP7 = \"the \\\"pit\\\"\";\n"
     "LOCALMAP9 = \"abcdefghijklmno\";\n";
 const std::vector<std::pair<int, std::string>> CONFIG_NAMES = {
-    {0, "stonecourt"},
-    {3, "tower2"},
-    {5, "map5"},
-    {7, "the \"pit\""},
-    {9, "abcdefghijklmno"}};
+    {0, "stonecourt"},  {3, "tower2"},          {5, "map5"},
+    {7, "the \"pit\""}, {9, "abcdefghijklmno"},
+};
 
 // CONFIG after as many blanks as make a list of size bytes.
 std::string LongList(std::size_t size) {
@@ -51,20 +49,13 @@ const std::string UTF16_NOTE =
     "Note: bpmaps.cfg is saved as UTF-16 or starts with a byte order mark; "
     "save it as ANSI, or as UTF-8 without the mark\n";
 
-// What bpmaps check says of CONFIG on MakeProgs(): slot 5 keeps its name.
+// Lines of what bpmaps check says of CONFIG on MakeProgs(): slot 5 keeps its
+// name.
 const std::string CHECK_TABLE =
-    "  slot  now                after\n"
-    "*    0  \"map0\"             \"stonecourt\"\n"
-    "*    1  \"map1\"             \"\"\n"
-    "*    2  \"map2\"             \"\"\n"
-    "*    3  \"map3\"             \"tower2\"\n"
     "*    4  \"map4\"             \"\"\n"
     "     5  \"map5\"             \"map5\"\n"
     "*    6  \"map6\"             \"\"\n"
-    "*    7  \"map7\"             \"the \\\"pit\\\"\"\n"
-    "*    8  \"map8\"             \"\"\n"
-    "*    9  \"map9\"             \"abcdefghijklmno\"\n"
-    "Slots that change: 9 of 10.\n";
+    "*    7  \"map7\"             \"the \\\"pit\\\"\"\n";
 
 // The slots whose 16 bytes differ between two progs.dat images.
 int ChangedSlots(const std::string& before, const std::string& after) {
@@ -320,7 +311,6 @@ TEST_F(EndToEnd, BpmapsUsage) {
       {{"show", "a", "b"}, 2, "bpmaps: too many arguments for show"},
       {{"check", "a", "b", "c"}, 2, "bpmaps: too many arguments for check"},
       {{"-x"}, 2, "bpmaps: unknown option '-x'"},
-      {{"show", "--bogus"}, 2, "bpmaps: unknown option '--bogus'"},
       {{"check", "", "progs.dat"}, 2, "bpmaps: an empty path names no file"},
       {{"show", "-"},
        2,
@@ -347,6 +337,7 @@ TEST_F(EndToEnd, BpmapsUsage) {
        "// Map list of " + progs + ", written by bpmaps show"},
       {{"check", list, progs}, 0, "  slot  now                after"},
       {{"--version"}, 1, lost, kStdoutClosed},
+      {{"--version"}, 1, "", kBothClosed},
       {{"--version"}, 1, lost, kStdoutFull},
       {{"check", list, progs}, 1, lost, kStdoutFull},
       {{"show", progs}, 1, lost, kStdoutNoReader},

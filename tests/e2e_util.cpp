@@ -90,12 +90,14 @@ bool IsWindowsTool() {
 // descriptor into a handle whose writes fail, where Windows itself drops the
 // text sent to a missing one, and Windows has no file-size signal.
 bool RunnerReproduces(Console console) {
-  const bool closes =
-      console == Console::kStdoutClosed || console == Console::kStderrClosed;
+  const bool closes = console == Console::kStdoutClosed ||
+                      console == Console::kStderrClosed ||
+                      console == Console::kBothClosed;
   const bool limited = console == Console::kStdoutOverLimit ||
                        console == Console::kFiveDescriptors;
   if ((closes || limited) && IsWindowsTool()) return false;
-  return (console != Console::kStderrClosed && !limited) ||
+  return (console != Console::kStderrClosed &&
+          console != Console::kBothClosed && !limited) ||
          ToolCommand().front().find("valgrind") == std::string::npos;
 }
 
@@ -212,8 +214,9 @@ Result EndToEnd::Run(const RunOptions& options) {
     }
     // Only 0 to 2 stay open, so the tool's first file takes a closed one.
     for (int fd = 3; fd < 16; ++fd) close(fd);
-    if (options.console == Console::kStdoutClosed) close(1);
-    if (options.console == Console::kStderrClosed) close(2);
+    const bool both = options.console == Console::kBothClosed;
+    if (both || options.console == Console::kStdoutClosed) close(1);
+    if (both || options.console == Console::kStderrClosed) close(2);
     // Windows has no file-size signal: under wine the limit only makes a
     // write fail, as a full disk would.
     const rlim_t size = options.console == Console::kStdoutOverLimit

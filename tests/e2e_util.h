@@ -27,6 +27,7 @@ enum class Console {
   kFiles,
   kStdoutClosed,
   kStderrClosed,
+  kBothClosed,       // stdout and stderr
   kStdoutFull,       // every write fails with ENOSPC
   kStdoutNoReader,   // a pipe whose reader is gone
   kStdoutOverLimit,  // files of at most 40 bytes, SIGXFSZ at its default

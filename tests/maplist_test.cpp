@@ -72,6 +72,8 @@ TEST(MapListStrings, StoresNames) {
       {"a list of comments only", "// nothing\n//", 0, Slot(0)},
       {"names that spell no marker", "LOCALMAP3=\"lx!g5ltxg5lt!x5\";", 3,
        Slot(3, {"lx!g5ltxg5lt!x5"})},
+      {"no digit beside 0 or 9", "LOCALMAP3=\"lt!g/lt!g:\";", 3,
+       Slot(3, {"lt!g/lt!g:"})},
       {"a CR ends a comment", "LOCALMAP1=\"a\";\r// c\rLOCALMAP1=\"b\";", 1,
        Slot(1, {"b"})},
       {"a CR-only list that starts with comments",
@@ -121,6 +123,8 @@ TEST(MapListErrors, Syntax) {
       {"text ends inside the keyword", "LOCALMA", "Unknown user var at line 1"},
       {"a single slash", "/ comment", "Unknown user var at line 1"},
       {"a blank before the digit", "LOCALMAP 0 = \"x\";",
+       "Bad LOCALMAP def at line 1"},
+      {"the byte before '0'", "LOCALMAP/ = \"x\";",
        "Bad LOCALMAP def at line 1"},
       {"the byte after '9'", "LOCALMAP: = \"x\";",
        "Bad LOCALMAP def at line 1"},
@@ -211,7 +215,8 @@ TEST(MapListUtf16, TellsUtf16AndByteOrderMarks) {
       {"\xFF\xFEL\0"s, true}, {"\xFE\xFF\0L"s, true}, {"\xEF\xBB\xBFL"s, true},
       {"L\0O\0"s, true},      {"\0L\0O"s, true},      {"\xFF\xFF\0L"s, false},
       {"\xEF\xBBL"s, false},  {"L\0\0"s, false},      {"LOCALMAP0"s, false},
-      {""s, false},           {"\0\0L"s, false},
+      {""s, false},           {"\0\0L"s, false},      {"x\xBB\xBF"s, false},
+      {"\xEFx\xBF"s, false},  {"x\xFE"s, false},      {"\xFEx"s, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));

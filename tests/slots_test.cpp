@@ -31,7 +31,7 @@ TEST(SlotFinder, FindsMarkers) {
     int slot;          // slot number to look at
     int expected_pos;  // where its map slot starts
   } cases[] = {
-      {"all ten in order", MakeProgs(), 7, 380},
+      {"a t!g at 0, then all ten", "t!g" + MakeProgs().substr(3), 7, 380},
       {"the last of a digit wins", Ten({{SlotStart(4), '4'}, {2000, '4'}}), 4,
        2000},
       {"a slot at the very start of the image", Ten({{0, '0'}}), 0, 0},
@@ -80,14 +80,12 @@ TEST(SlotFinder, RescanOfItsOwnSlotsFindsTheSame) {
   FindMapSlots();
   ASSERT_TRUE(AllSlotsFound());
   ClearMapSlots();
-  for (int n = 0; n < 10; ++n) {
+  for (int n = 0; n < 10; ++n)
     EXPECT_EQ(SlotBytes(n), std::string(1, '\0') + "ap" + std::to_string(n) +
                                 std::string(12, '\0'));
-  }
   FindMapSlots();
-  for (int n = 0; n < 10; ++n) {
+  for (int n = 0; n < 10; ++n)
     EXPECT_EQ(SlotPosition(n), static_cast<int>(SlotStart(n)));
-  }
 }
 
 TEST(SlotOverlap, PlaceholdersMustNotShareBytes) {
@@ -138,6 +136,7 @@ TEST(MarkerCovers, SeesMarkersTouchingTheRange) {
       {"ending before the range", "lt!g5", 1005, 1010, false},
       {"starting on the last byte", "xxxlt!g5", 990, 1003, true},
       {"starting after the range", "xxxlt!g5", 990, 1002, false},
+      {"range below the image", "lt!g5", -10, 2, false},
       {"at the start of the image", "lt!g5", -3, 0, true, 0},
   };
   for (const auto& c : cases) {
