@@ -265,7 +265,7 @@ TEST_F(EndToEnd, OnATerminal) {
     GTEST_SKIP() << "script(1) cannot make a pseudo-terminal here";
   }
   std::string hostile = MakeProgs();  // sets a terminal's title, clears it
-  PutPlaceholder(hostile, SlotStart(9), '9', "\x1B]0;pwned\x07\x1B[2J");
+  PutPlaceholder(hostile, SlotStart(8), '8', "\x1B]0;pwned\x07\x1B[2J");
   WriteFile(Progs(), hostile);
   fs::create_directory(work_ / "Папка");
   const struct {
@@ -273,7 +273,7 @@ TEST_F(EndToEnd, OnATerminal) {
     std::string lines;  // the terminal shows them, among others
   } cases[] = {
       {{"show"},
-       "LOCALMAP9 = \"\\x1B]0;pwned\\x07\\x1B[2J\";\n"
+       "LOCALMAP8 = \"\\x1B]0;pwned\\x07\\x1B[2J\";\nLOCALMAP9 = \"map9\";\n"
        "// Each \\xHH above is a byte made visible for the terminal, not map "
        "list syntax:\n// redirected to a file, the list keeps the real bytes."},
       {{"show", "Папка/нет.dat"}, "Error: Cannot open Папка/нет.dat"},

@@ -64,6 +64,7 @@ TEST(SlotFinder, PassesOverWhatIsNoMarker) {
       {"a letter after lt!g", nine("lt!ga", 1000)},
       {"a byte of 0x80 and above after lt!g", nine("lt!g\xB9", 1000)},
       {"t!g at position 0", nine("t!g9", 0)},
+      {"t!g at position 1, slot before the image", nine("lt!g9", 0)},
       {"t!g at position 16, slot before the image", nine("lt!g9", 15)},
       {"a digit twice, 9 missing", nine("lt!g3", 1000)},
   };
