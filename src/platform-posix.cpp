@@ -1,5 +1,6 @@
 // The platform functions for POSIX systems: Linux and its kin.
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "common.h"
 #include "platform.h"
@@ -69,3 +71,36 @@ void WriteText(std::FILE* stream, const char* text) {
 void HoldOwnConsoleWindow() {}
 
 bool IsPlatformHelpWord(const char* /*word*/) { return false; }
+
+bool ReadAt(std::FILE* stream, std::int64_t offset, char* buffer,
+            std::size_t size) {
+  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+         std::fread(buffer, 1, size, stream) == size;
+}
+
+std::int64_t FileLength(std::FILE* stream) {
+  if (fseeko(stream, 0, SEEK_END) != 0) return -1;
+  return ftello(stream);
+}
+
+bool IsFolder(const char* path) {
+  struct stat info = {};
+  return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool ListFolder(const char* path, void (*visit)(const char* name)) {
+  DIR* folder = opendir(path);
+  if (folder == nullptr) return false;
+  for (;;) {
+    errno = 0;  // readdir ends with nullptr, and sets errno only on an error
+    const dirent* entry = readdir(folder);
+    if (entry == nullptr) break;
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+      visit(name);
+    }
+  }
+  const bool listed = errno == 0;
+  closedir(folder);
+  return listed;
+}

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "common.h"
 #include "platform.h"
@@ -89,12 +91,19 @@ void UseUtf8Arguments(int& argc, char**& argv) {
   argv = arguments;
 }
 
+namespace {
+
+// A UTF-8 path as Windows takes it; false for bytes that are no UTF-8.
+bool Widen(const char* path, wchar_t (&wide)[WIDE_PATH_SIZE]) {
+  return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide,
+                             WIDE_PATH_SIZE) != 0;
+}
+
+}  // namespace
+
 std::FILE* OpenRegularFile(const char* path, Access access) {
   wchar_t wide[WIDE_PATH_SIZE];
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide,
-                          WIDE_PATH_SIZE) == 0) {
-    return nullptr;
-  }
+  if (!Widen(path, wide)) return nullptr;
   std::FILE* stream = _wfopen(wide, access == Access::kUpdate ? L"r+b" : L"rb");
   if (stream == nullptr) return nullptr;
   struct _stat64 info = {};
@@ -182,4 +191,48 @@ void WriteText(std::FILE* stream, const char* text) {
 
 bool IsPlatformHelpWord(const char* word) {
   return word[0] == '/' && word[1] == '?' && word[2] == '\0';
+}
+
+bool ReadAt(std::FILE* stream, std::int64_t offset, char* buffer,
+            std::size_t size) {
+  return _fseeki64(stream, offset, SEEK_SET) == 0 &&
+         std::fread(buffer, 1, size, stream) == size;
+}
+
+std::int64_t FileLength(std::FILE* stream) {
+  if (_fseeki64(stream, 0, SEEK_END) != 0) return -1;
+  return _ftelli64(stream);
+}
+
+bool IsFolder(const char* path) {
+  wchar_t wide[WIDE_PATH_SIZE];
+  if (!Widen(path, wide)) return false;
+  const DWORD attributes = GetFileAttributesW(wide);
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool ListFolder(const char* path, void (*visit)(const char* name)) {
+  char pattern[LINE_SIZE];
+  wchar_t wide[WIDE_PATH_SIZE];
+  if (std::snprintf(pattern, sizeof pattern, "%s\\*", path) >=
+          static_cast<int>(sizeof pattern) ||
+      !Widen(pattern, wide)) {
+    return false;
+  }
+  WIN32_FIND_DATAW entry = {};
+  const HANDLE search = FindFirstFileW(wide, &entry);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  do {
+    // A name of at most MAX_PATH UTF-16 units, three bytes each in UTF-8.
+    char name[3 * MAX_PATH + 1];
+    if (WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, name, sizeof name,
+                            nullptr, nullptr) != 0 &&
+        std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
+      visit(name);
+    }
+  } while (FindNextFileW(search, &entry));
+  const bool listed = GetLastError() == ERROR_NO_MORE_FILES;
+  FindClose(search);
+  return listed;
 }

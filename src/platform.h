@@ -1,6 +1,7 @@
 #ifndef BPADMIN_PLATFORM_H_
 #define BPADMIN_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -35,5 +36,19 @@ void HoldOwnConsoleWindow();
 
 /// True when word asks for help in this system's own way ("/?" on Windows).
 bool IsPlatformHelpWord(const char* word);
+
+/// Reads size bytes at offset of stream into buffer; false unless all were.
+bool ReadAt(std::FILE* stream, std::int64_t offset, char* buffer,
+            std::size_t size);
+
+/// The length of the file that stream reads, or -1 when it cannot be told.
+std::int64_t FileLength(std::FILE* stream);
+
+/// True when path names a folder, or a link to one.
+bool IsFolder(const char* path);
+
+/// Calls visit with the name, in UTF-8, of each entry of the folder at path
+/// but "." and ".."; false when the folder cannot be listed.
+bool ListFolder(const char* path, void (*visit)(const char* name));
 
 #endif  // BPADMIN_PLATFORM_H_
