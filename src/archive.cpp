@@ -29,9 +29,9 @@ constexpr char ZIP_DAMAGED[] = "its zip directory is damaged";
 
 // The only bytes of an archive held at any time: a window on it.
 char piece[PIECE_SIZE];
-std::FILE* archive;          // the stream that ReadArchiveDirectory reads
-std::uint64_t piece_start;   // offset of piece[0] in the archive
-std::uint64_t piece_end;     // piece holds the bytes up to here
+std::FILE* archive;         // the stream that ReadArchiveDirectory reads
+std::uint64_t piece_start;  // offset of piece[0] in the archive
+std::uint64_t piece_end;    // piece holds the bytes up to here
 
 // The little-endian number of size bytes at bytes.
 std::uint64_t Number(const char* bytes, int size) {
@@ -181,9 +181,8 @@ const char* ReadZipEntries(std::uint64_t offset, std::uint64_t size,
       if (reason != nullptr) return reason;
     }
     // The entry's own header, its name and its data lie before the directory.
-    if (local_at > offset ||
-        !Within(local_at + LOCAL_HEADER_SIZE + name_length, data_size,
-                offset)) {
+    if (local_at > offset || !Within(local_at + LOCAL_HEADER_SIZE + name_length,
+                                     data_size, offset)) {
       return "an entry's data runs into its zip directory";
     }
     if (name_length <= MAX_ENTRY_NAME) {
@@ -210,10 +209,9 @@ const char* ReadZip(std::uint64_t length,
   if (count == 0xFFFF || size == IN_ZIP64 || offset == IN_ZIP64) {
     // Without a locator the fields mean what they say, as in a zip of
     // exactly 65,535 entries.
-    const char* locator = end_at < LOCATOR_SIZE
-                              ? nullptr
-                              : Fetch(end_at - LOCATOR_SIZE, LOCATOR_SIZE,
-                                      end_at);
+    const char* locator = end_at < LOCATOR_SIZE ? nullptr
+                                                : Fetch(end_at - LOCATOR_SIZE,
+                                                        LOCATOR_SIZE, end_at);
     if (end_at >= LOCATOR_SIZE && locator == nullptr) return CANNOT_READ;
     if (locator != nullptr && std::memcmp(locator, "PK\6\7", 4) == 0) {
       const std::uint64_t record_at = Number(locator + 8, 8);

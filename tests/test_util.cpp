@@ -14,6 +14,27 @@ std::size_t Load(char* buffer, const std::string& bytes) {
   return kept;
 }
 
+// size little-endian bytes of value.
+std::string Number(std::uint64_t value, int size) {
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  PutNumber(bytes, 0, value, size);
+  return bytes;
+}
+
+const std::string ENTRY_DATA = "data";  // what every made entry holds
+constexpr std::uint64_t IN_ZIP64 = 0xFFFFFFFF;
+
+std::uint32_t Crc32(const std::string& bytes) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (const char c : bytes) {
+    crc ^= static_cast<unsigned char>(c);
+    for (int bit = 0; bit < 8; ++bit) {
+      crc = crc >> 1 ^ ((crc & 1) != 0 ? 0xEDB88320 : 0);
+    }
+  }
+  return ~crc;
+}
+
 }  // namespace
 
 // Slot 9's placeholder touches slot 8's, so that every test that names slot
@@ -70,3 +91,80 @@ std::string SlotBytes(int n) {
 }
 
 std::string SlotText(int n) { return std::string(progs_image + SlotStart(n)); }
+
+std::string MakePack(const std::vector<std::string>& names) {
+  std::string data;
+  std::string directory;
+  for (const std::string& name : names) {
+    std::string field = name.substr(0, 56);
+    field.resize(56, '\0');
+    directory +=
+        field + Number(12 + data.size(), 4) + Number(ENTRY_DATA.size(), 4);
+    data += ENTRY_DATA;
+  }
+  return "PACK" + Number(12 + data.size(), 4) + Number(directory.size(), 4) +
+         data + directory;
+}
+
+std::string MakeZip(const std::vector<std::string>& names) {
+  return MakeZip(names, {});
+}
+
+std::string MakeZip(const std::vector<std::string>& names,
+                    const ZipLayout& layout) {
+  const std::string common = Number(20, 2) + Number(0, 2) + Number(0, 2) +
+                             Number(0x5A00, 2) + Number(0x5921, 2) +
+                             Number(Crc32(ENTRY_DATA), 4);
+  const std::uint64_t size = layout.zip64 ? IN_ZIP64 : ENTRY_DATA.size();
+  std::string bytes;
+  std::string directory;
+  for (const std::string& name : names) {
+    const std::size_t local_at = bytes.size();
+    bytes += "PK\3\4" + common + Number(ENTRY_DATA.size(), 4) +
+             Number(ENTRY_DATA.size(), 4) + Number(name.size(), 2) +
+             Number(0, 2) + name + ENTRY_DATA;
+    const std::string extra =
+        layout.zip64
+            ? Number(1, 2) + Number(24, 2) + Number(ENTRY_DATA.size(), 8) +
+                  Number(ENTRY_DATA.size(), 8) + Number(local_at, 8)
+            : "";
+    directory += "PK\1\2" + Number(20, 2) + common + Number(size, 4) +
+                 Number(size, 4) + Number(name.size(), 2) +
+                 Number(extra.size(), 2) + Number(0, 2) + Number(0, 2) +
+                 Number(0, 2) + Number(0, 4) +
+                 Number(layout.zip64 ? IN_ZIP64 : local_at, 4) + name + extra;
+  }
+  const std::size_t directory_at = bytes.size();
+  bytes += directory;
+  if (layout.zip64) {
+    const std::size_t record_at = bytes.size();
+    bytes += "PK\6\6" + Number(44, 8) + Number(45, 2) + Number(45, 2) +
+             Number(0, 4) + Number(0, 4) + Number(names.size(), 8) +
+             Number(names.size(), 8) + Number(directory.size(), 8) +
+             Number(directory_at, 8);
+    bytes += "PK\6\7" + Number(0, 4) + Number(record_at, 8) + Number(1, 4);
+  }
+  const std::uint64_t count = layout.zip64 ? 0xFFFF : names.size();
+  return bytes + "PK\5\6" + Number(0, 2) + Number(0, 2) + Number(count, 2) +
+         Number(count, 2) +
+         Number(layout.zip64 ? IN_ZIP64 : directory.size(), 4) +
+         Number(layout.zip64 ? IN_ZIP64 : directory_at, 4) +
+         Number(layout.comment.size(), 2) + layout.comment;
+}
+
+void PutNumber(std::string& bytes, std::size_t pos, std::uint64_t value,
+               int size) {
+  for (int i = 0; i < size; ++i) {
+    bytes[pos + static_cast<std::size_t>(i)] =
+        static_cast<char>(value >> 8 * i);
+  }
+}
+
+std::uint64_t GetNumber(const std::string& bytes, std::size_t pos, int size) {
+  std::uint64_t value = 0;
+  for (int i = size; i-- > 0;) {
+    value = value << 8 | static_cast<unsigned char>(
+                             bytes[pos + static_cast<std::size_t>(i)]);
+  }
+  return value;
+}

@@ -2,6 +2,7 @@
 #define BPADMIN_TEST_UTIL_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,5 +45,28 @@ std::string SlotBytes(int n);
 
 /// The map name in slot n of progs_image, up to its NUL.
 std::string SlotText(int n);
+
+/// A PACK archive of entries named names, each cut to 56 bytes (so one of
+/// 56 or more holds no NUL) and holding four bytes; its directory is last.
+std::string MakePack(const std::vector<std::string>& names);
+
+/// What a made zip holds beyond its entries.
+struct ZipLayout {
+  std::string comment;  // after the end of the directory
+  bool zip64 = false;   // ZIP64 end and locator; sizes and offsets in extras
+};
+
+/// A zip of stored entries named names, each holding four bytes: their own
+/// headers and data, then the directory and its end.
+std::string MakeZip(const std::vector<std::string>& names);
+std::string MakeZip(const std::vector<std::string>& names,
+                    const ZipLayout& layout);
+
+/// Writes value as size little-endian bytes at pos of bytes.
+void PutNumber(std::string& bytes, std::size_t pos, std::uint64_t value,
+               int size);
+
+/// The little-endian number of size bytes at pos of bytes.
+std::uint64_t GetNumber(const std::string& bytes, std::size_t pos, int size);
 
 #endif  // BPADMIN_TEST_UTIL_H_
