@@ -158,9 +158,6 @@ const char* ReadZip64Extra(const char* entry, std::uint64_t entry_at,
 const char* ReadZipEntries(std::uint64_t offset, std::uint64_t size,
                            std::uint64_t count,
                            void (*visit)(const char* name, int length)) {
-  // Each entry takes 46 bytes at least, so no count the bytes cannot hold
-  // is ever counted up to.
-  if (count > size / ZIP_ENTRY_SIZE) return ZIP_DAMAGED;
   const std::uint64_t directory_end = offset + size;
   std::uint64_t seen = 0;
   for (std::uint64_t at = offset; at < directory_end; ++seen) {
