@@ -2,7 +2,9 @@
 // a PACK and as a zip. Each read must end in a whole directory or a reason,
 // and hand on only names of 0 to MAX_ENTRY_NAME bytes.
 
+#include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 
 #include "archive.h"
 #include "fuzz_support.h"
