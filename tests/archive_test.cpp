@@ -162,7 +162,7 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
       {"zip directory offset at its end", Put(zip, -6, zip.size() - 22, 4), ZIP,
        zip_lies},
       {"zip directory running into its end",
-       Put(zip, -10, zip.size() - 22 - zip_directory + 1, 4), ZIP, zip_lies},
+       Put(zip, -10, GetNumber(zip, zip.size() - 10, 4) + 1, 4), ZIP, zip_lies},
       {"zip directory too long", Put(zip, -10, 1000, 4), ZIP, zip_lies},
       {"zip directory offset and size overflow 32 bits",
        Put(zip, -6, 0xFFFFFFF0, 4), ZIP, zip_lies},
