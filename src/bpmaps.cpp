@@ -8,14 +8,15 @@
 #include "common.h"
 #include "driver.h"
 #include "maplist.h"
+#include "maps.h"
 #include "platform.h"
 #include "slots.h"
 
 namespace {
 
 constexpr char USAGE[] =
-    "Usage: bpmaps show [PROGS] | check [LIST [PROGS]] | -h | --help | "
-    "--version\n";
+    "Usage: bpmaps show [PROGS] | check [--maps DIR]... [--all-archives] "
+    "[LIST [PROGS]] | -h | --help | --version\n";
 
 constexpr char HELP[] =
     "\n"
@@ -28,6 +29,15 @@ constexpr char HELP[] =
     "                        (default: bpmaps.cfg) and PROGS, short of the\n"
     "                        write: exits 0 exactly when bpadmin would say\n"
     "                        Done., and shows what would change\n"
+    "  --maps DIR            with check, also look up the map of each named\n"
+    "                        slot in the game folder DIR, as the server does:\n"
+    "                        the file DIR/maps/NAME.bsp, then the entry\n"
+    "                        maps/NAME.bsp of DIR/pak0.pak, pak1.pak, ...;\n"
+    "                        repeat it for each folder the server reads, in\n"
+    "                        its order; exits 1 when a map is missing or a\n"
+    "                        numbered archive is damaged\n"
+    "  --all-archives        with --maps, count every *.pak and *.pk3 too,\n"
+    "                        for servers that read them all\n"
     "  -h, --help            print this help\n"
     "  --version             print the version\n"
     "  --                    take every later argument as a path\n";
@@ -86,15 +96,45 @@ const char* EncodingNote() {
   return note;
 }
 
+// The folders of --maps, and which of their archives count.
+const char* map_folders[MAX_MAP_FOLDERS];
+int map_folder_count = 0;
+Archives archives = Archives::kNumbered;
+
+// Prints after the table whether every named map was found; true if so.
+bool PrintMapsFound() {
+  char slots[MAP_SLOT_COUNT * sizeof ", 9"] = "";
+  int missing = 0;
+  for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
+    if (MapStateOf(n) != MapState::kMissing) continue;
+    const std::size_t end = std::strlen(slots);
+    std::snprintf(slots + end, sizeof slots - end, "%s%d",
+                  missing == 0 ? "" : ", ", n);
+    ++missing;
+  }
+  if (missing == 0) {
+    Print(stdout, "Every named map was found.\n");
+  } else {
+    Print(stdout, "Maps not found: %d (%s %s).\n", missing,
+          missing == 1 ? "slot" : "slots", slots);
+  }
+  return missing == 0;
+}
+
 // Runs bpadmin's own steps on list and progs, short of the write: closing
 // a stream that was only read writes nothing. Prints each slot's name
-// before and after.
+// before and after and, with --maps, where its map stands; fails when a map
+// is missing or an archive that counts is damaged.
 void Check(const char* list, const char* progs) {
   list_path = list;
   SetErrorNote(EncodingNote);
   SlotContents before;
   std::fclose(PrepareWrite(progs, list, Progress::kQuiet, &before).stream);
-  Print(stdout, "  slot  %-18s %s\n", "now", "after");
+  const bool maps = map_folder_count > 0;
+  const bool archives_read =
+      !maps || LookUpMaps(map_folders, map_folder_count, archives);
+  Print(stdout, maps ? "  slot  %-18s %-18s %s\n" : "  slot  %-18s %s\n", "now",
+        "after", "map");
   int changes = 0;
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
     const char* after = progs_image + SlotPosition(n);
@@ -104,15 +144,47 @@ void Check(const char* list, const char* progs) {
     QuoteMapName(after, true, after_quoted);
     const bool changed = std::memcmp(before[n], after, sizeof before[n]) != 0;
     changes += changed ? 1 : 0;
-    Print(stdout, "%c %4d  %-18s %s\n", changed ? '*' : ' ', n, now_quoted,
-          after_quoted);
+    if (maps) {
+      Print(stdout, "%c %4d  %-18s %-18s %s\n", changed ? '*' : ' ', n,
+            now_quoted, after_quoted, MapColumn(n));
+    } else {
+      Print(stdout, "%c %4d  %-18s %s\n", changed ? '*' : ' ', n, now_quoted,
+            after_quoted);
+    }
   }
   Print(stdout, "Slots that change: %d of %d.\n", changes, MAP_SLOT_COUNT);
+  if (maps && !(PrintMapsFound() && archives_read)) EndRun(1);
 }
 
 // True when arg is exactly word.
 bool IsWord(const char* arg, const char* word) {
   return std::strcmp(arg, word) == 0;
+}
+
+constexpr char MAPS_OPTION[] = "--maps";
+constexpr std::size_t MAPS_LENGTH = sizeof MAPS_OPTION - 1;
+
+// Takes --maps DIR, --maps=DIR or --all-archives at argv[i], stepping i over
+// DIR; false for any other word.
+bool TakeCheckOption(int argc, char** argv, int& i) {
+  const char* arg = argv[i];
+  if (IsWord(arg, "--all-archives")) {
+    archives = Archives::kAll;
+    return true;
+  }
+  if (std::strncmp(arg, MAPS_OPTION, MAPS_LENGTH) != 0 ||
+      (arg[MAPS_LENGTH] != '\0' && arg[MAPS_LENGTH] != '=')) {
+    return false;
+  }
+  const char* folder =
+      arg[MAPS_LENGTH] == '=' ? arg + MAPS_LENGTH + 1 : nullptr;
+  if (folder == nullptr && i + 1 < argc) folder = argv[++i];
+  if (folder == nullptr) UsageError("option '--maps' needs a folder\n");
+  if (map_folder_count == MAX_MAP_FOLDERS) {
+    UsageError("at most %d folders with --maps\n", MAX_MAP_FOLDERS);
+  }
+  map_folders[map_folder_count++] = folder;
+  return true;
 }
 
 // Reads the command line as GNU tools do: acts on the first option that
@@ -131,6 +203,8 @@ int ReadWords(int argc, char** argv, const char* (&words)[3]) {
       PrintAndEnd(HELP);
     } else if (options && IsWord(arg, "--version")) {
       PrintAndEnd("bpmaps " BPMAPS_VERSION "\n");
+    } else if (options && TakeCheckOption(argc, argv, i)) {
+      // --maps DIR, --maps=DIR or --all-archives
     } else if (options && IsWord(arg, "-")) {
       UsageError("'-' is no file: bpmaps reads named files, as bpadmin does\n");
     } else if (options && arg[0] == '-') {
@@ -169,6 +243,15 @@ int main(int argc, char** argv) {
   }
   if (count > (show ? 2 : 3)) {
     UsageError("too many arguments for %s\n", command);
+  }
+  if (show && map_folder_count > 0) {
+    UsageError("--maps is an option of check\n");
+  }
+  if (archives == Archives::kAll && map_folder_count == 0) {
+    UsageError("--all-archives needs --maps\n");
+  }
+  for (int f = 0; f < map_folder_count; ++f) {
+    if (!IsFolder(map_folders[f])) UsageError("no folder %s\n", map_folders[f]);
   }
   const char* progs = PathOr(words[show ? 1 : 2], "progs.dat");
   if (show) {

@@ -293,8 +293,8 @@ TEST_F(EndToEnd, BpmapsUsage) {
   WriteFile(work_ / "地图" / "bpmaps.cfg", CONFIG);
   WriteFile(work_ / "other.dat", "no slots");
   const std::string usage =
-      "Usage: bpmaps show [PROGS] | check [LIST [PROGS]] | -h | --help | "
-      "--version";
+      "Usage: bpmaps show [PROGS] | check [--maps DIR]... [--all-archives] "
+      "[LIST [PROGS]] | -h | --help | --version";
   const std::string progs = "Папка/progs.dat", list = "地图/bpmaps.cfg";
   std::string long_progs = progs;
   for (int i = 0; i < 1940; ++i) long_progs = "./" + long_progs;
@@ -312,6 +312,11 @@ TEST_F(EndToEnd, BpmapsUsage) {
       {{"check", "a", "b", "c"}, 2, "bpmaps: too many arguments for check"},
       {{"-x"}, 2, "bpmaps: unknown option '-x'"},
       {{"check", "", "progs.dat"}, 2, "bpmaps: an empty path names no file"},
+      {{"check", "--maps", "nowhere"}, 2, "bpmaps: no folder nowhere"},
+      {{"check", "--maps=other.dat"}, 2, "bpmaps: no folder other.dat"},
+      {{"check", "--maps"}, 2, "bpmaps: option '--maps' needs a folder"},
+      {{"check", "--all-archives"}, 2, "bpmaps: --all-archives needs --maps"},
+      {{"show", "--maps", "."}, 2, "bpmaps: --maps is an option of check"},
       {{"show", "-"},
        2,
        "bpmaps: '-' is no file: bpmaps reads named files, as bpadmin does"},
@@ -320,7 +325,7 @@ TEST_F(EndToEnd, BpmapsUsage) {
        IsWindowsTool() ? 0 : 2,
        IsWindowsTool() ? usage : "bpmaps: unknown command '/?'"},
       {{"show", "-h"}, 0, usage},
-      {{"check", "x", "--version"}, 0, "bpmaps 1.4"},
+      {{"check", "x", "--version"}, 0, "bpmaps 1.5"},
       // After "--", options, "-" and "--" itself are paths; PROGS opens first.
       {{"check", "--", "--help", "-"}, 1, "Error: Cannot open -"},
       {{"check", "--", "--version", "--"}, 1, "Error: Cannot open --"},
@@ -379,6 +384,149 @@ TEST_F(EndToEnd, BpmapsUsage) {
       EXPECT_EQ(r.out, "");
     }
     EXPECT_EQ(ReadFile(work_ / progs), MakeProgs());
+  }
+}
+
+TEST_F(EndToEnd, LooksUpMaps) {
+  const std::string pack = MakePack({"maps/other.bsp", "maps/dm7.bsp"});
+  const std::string other = MakePack({"maps/other.bsp"});
+  const std::string cased = MakePack({"maps/Dm7.bsp"});
+  const std::string zip = MakeZip({"maps/", "maps/dm7.bsp"});
+  const std::vector<std::string> game = {"--maps", "game"};
+  auto and_all = [&](std::vector<std::string> args) {
+    args.push_back("--all-archives");
+    return args;
+  };
+  const bool windows = IsWindowsTool();
+  using Files = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    const char* name;
+    Files files;                    // paths in the work folder, and their bytes
+    std::vector<std::string> args;  // of check, before the list's path
+    std::string map;                // what slot 3's map column says
+    std::string err = "";
+    std::string list = "LOCALMAP3 = \"dm7\";";
+  } cases[] = {
+      {"a file", {{"game/maps/dm7.bsp", ""}}, game, "game/maps/dm7.bsp"},
+      {"in pak0.pak",
+       {{"game/pak0.pak", pack}},
+       {"--maps=game"},
+       "game/pak0.pak"},
+      {"in pak1.pak",
+       {{"game/pak0.pak", other}, {"game/pak1.pak", pack}},
+       {"--maps", "game/"},
+       "game/pak1.pak"},
+      {"in the second folder only",
+       {{"game/pak0.pak", other}, {"base/pak0.pak", pack}},
+       {"--maps", "game", "--maps", "base"},
+       "base/pak0.pak"},
+      {"in the first folder that holds it",
+       {{"game/maps/dm7.bsp", ""}, {"base/pak0.pak", pack}},
+       {"--maps", "game", "--maps", "base"},
+       "game/maps/dm7.bsp"},
+      {"in no folder",
+       {{"game/pak0.pak", other}, {"base/maps/dm8.bsp", ""}},
+       {"--maps", "game", "--maps", "base"},
+       "not found"},
+      {"pak2.pak without pak1.pak",
+       {{"game/pak0.pak", other}, {"game/pak2.pak", pack}},
+       game,
+       "only in game/pak2.pak, which the server does not read"},
+      {"pak2.pak, all archives",
+       {{"game/pak0.pak", other}, {"game/pak2.pak", pack}},
+       and_all(game),
+       "game/pak2.pak"},
+      {"extra.pak",
+       {{"game/extra.pak", pack}},
+       game,
+       "only in game/extra.pak, which the server does not read"},
+      {"the first by name of two, all archives",
+       {{"game/b.pak", pack}, {"game/a.PAK", pack}},
+       and_all(game),
+       "game/a.PAK"},
+      {"a zip",
+       {{"game/maps.pk3", zip}},
+       game,
+       "only in game/maps.pk3, which the server does not read"},
+      {"a zip, all archives",
+       {{"game/MAPS.Pk3", zip}},
+       and_all(game),
+       "game/MAPS.Pk3"},
+      {"names in archives are case-sensitive",
+       {{"game/pak0.pak", cased}},
+       game,
+       "found only as maps/Dm7.bsp, in game/pak0.pak: names are "
+       "case-sensitive"},
+      {"a file in another case: found where the system ignores case",
+       {{"game/maps/DM7.bsp", ""}},
+       game,
+       windows ? "game/maps/dm7.bsp"
+               : "found only as maps/DM7.bsp, in game: names are "
+                 "case-sensitive"},
+      {"a name with ..",
+       {{"game/pak0.pak", pack}},
+       game,
+       "not looked up: its name could reach outside the folder",
+       "",
+       "LOCALMAP3 = \"../maps/dm7\";"},
+      {"a name with a backslash",
+       {{"game/maps/a\\dm7.bsp", ""}},
+       game,
+       "not looked up: its name could reach outside the folder",
+       "",
+       "LOCALMAP3 = \"a\\\\dm7\";"},
+      {"a damaged pak0.pak, the map found beside it",
+       {{"game/maps/dm7.bsp", ""}, {"game/pak0.pak", "PACK"}},
+       game,
+       "game/maps/dm7.bsp",
+       "Note: cannot read game/pak0.pak: it is too short for a PACK archive\n"},
+      {"a damaged pak1.pak: the map in pak0.pak counts no more",
+       {{"game/pak0.pak", pack}, {"game/pak1.pak", pack.substr(0, 40)}},
+       game,
+       "game/pak0.pak",
+       "Note: cannot read game/pak1.pak: its directory lies past the end of "
+       "the file\n"},
+      {"a damaged extra.pak, all archives: the map it held is not found",
+       {{"game/extra.pak", pack.substr(0, pack.size() - 1)}},
+       and_all(game),
+       "not found",
+       "Note: cannot read game/extra.pak: its directory lies past the end of "
+       "the file\n"},
+      {"a damaged zip, read only for a hint",
+       {{"game/maps.pk3", zip.substr(0, zip.size() - 2)}},
+       game,
+       "not found",
+       "Note: cannot read game/maps.pk3: no zip directory's end in its last "
+       "64 KiB\n"},
+      {"folders in other scripts",
+       {{"Папка/карты.pk3", zip}},
+       {"--maps", "Папка", "--all-archives"},
+       "Папка/карты.pk3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearWork();
+    Prepare(MakeProgs(), c.list);
+    for (const auto& [path, bytes] : c.files) {
+      fs::create_directories((work_ / path).parent_path());
+      WriteFile(work_ / path, bytes);
+    }
+    const bool found = c.map.find(' ') == std::string::npos;  // a path
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = RunBpmaps(args);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_TRUE(Shows(r.out,
+                      "  slot  now                after              map\n"
+                      "*    0  \"map0\"             \"\"                 -"))
+        << r.out;
+    const std::size_t row = r.out.find("*    3  ");
+    ASSERT_NE(row, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(row + 46, r.out.find('\n', row) - row - 46), c.map);
+    EXPECT_TRUE(Shows(r.out, found ? "Every named map was found."
+                                   : "Maps not found: 1 (slot 3)."))
+        << r.out;
+    EXPECT_EQ(r.status, found && c.err.empty() ? 0 : 1);
   }
 }
 
