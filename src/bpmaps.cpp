@@ -26,8 +26,13 @@ constexpr char HELP[] =
     "                        progs.dat) as a map list that bpadmin reads back\n"
     "  check [LIST [PROGS]]  do what bpadmin does with the map list LIST\n"
     "                        (default: bpmaps.cfg) and PROGS, short of the\n"
-    "                        write: exits 0 exactly when bpadmin would say\n"
-    "                        Done., and shows what would change\n"
+    "                        write, and show what would change: exits 0\n"
+    "                        exactly when bpadmin would say Done., but for a\n"
+    "                        storage fault during the write itself (a full\n"
+    "                        disk on a copy-on-write file system, an I/O\n"
+    "                        error), and for a closed or failing standard\n"
+    "                        output of check's own, which fails check and\n"
+    "                        not bpadmin\n"
     "  -h, --help            print this help\n"
     "  --version             print the version\n"
     "  --                    take every later argument as a path\n";
@@ -65,7 +70,8 @@ void Show(const char* path) {
   std::fclose(stream);  // only read: nothing to lose
   RequireSlots(path);
   char list[MAP_LIST_SIZE];
-  const int fault = WriteMapList(list, IsTerminal(stdout));
+  const int fault = WriteMapList(
+      list, IsTerminal(stdout) ? Quoting::kVisible : Quoting::kExact);
   char header[LINE_SIZE];
   FormatLine(header, "// Map list of %s, written by bpmaps show\n", path);
   WriteText(stdout, header);
@@ -100,8 +106,8 @@ void Check(const char* list, const char* progs) {
     const char* after = progs_image + SlotPosition(n);
     char now_quoted[QUOTED_NAME_SIZE];
     char after_quoted[QUOTED_NAME_SIZE];
-    QuoteMapName(before[n], true, now_quoted);
-    QuoteMapName(after, true, after_quoted);
+    QuoteMapName(before[n], Quoting::kVisible, now_quoted);
+    QuoteMapName(after, Quoting::kVisible, after_quoted);
     const bool changed = std::memcmp(before[n], after, sizeof before[n]) != 0;
     changes += changed ? 1 : 0;
     Print(stdout, "%c %4d  %-18s %s\n", changed ? '*' : ' ', n, now_quoted,

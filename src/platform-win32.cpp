@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 
 #include "common.h"
@@ -107,6 +108,11 @@ std::FILE* OpenRegularFile(const char* path, Access access) {
 }
 
 bool SyncFile(std::FILE* stream) { return _commit(_fileno(stream)) == 0; }
+
+// Windows puts no file-size limit on a process.
+bool MayWriteFileUpTo(std::uint64_t /*size*/, std::uint64_t& /*limit*/) {
+  return true;
+}
 
 // _isatty is true of the NUL device too: only a console has a mode.
 bool IsTerminal(std::FILE* stream) {

@@ -242,9 +242,9 @@ TEST(MapListWriter, QuotesNames) {
     std::copy(c.slot.begin(), c.slot.end(), progs_image + SlotStart(4));
     FindMapSlots();
     char quoted[QUOTED_NAME_SIZE];
-    QuoteMapName(progs_image + SlotStart(4), false, quoted);
+    QuoteMapName(progs_image + SlotStart(4), Quoting::kExact, quoted);
     EXPECT_EQ(quoted, c.plain);
-    QuoteMapName(progs_image + SlotStart(4), true, quoted);
+    QuoteMapName(progs_image + SlotStart(4), Quoting::kVisible, quoted);
     EXPECT_EQ(quoted, c.visible);
   }
 }
