@@ -35,9 +35,9 @@ const char* FileSizeLimitNote() {
   static char note[LINE_SIZE];
   FormatLine(note,
              "Note: a file-size limit (ulimit -f) of %llu bytes stops the "
-             "write-back of %zu bytes\n",
+             "write-back of %llu bytes\n",
              static_cast<unsigned long long>(file_size_limit),
-             write_back_bytes);
+             static_cast<unsigned long long>(write_back_bytes));
   return note;
 }
 
