@@ -34,8 +34,9 @@ const char* MapNameFault(int n);
 inline constexpr int MAP_LIST_SIZE = 1024;
 
 /// Writes the ten slots as a map list, a comment for each slot it cannot
-/// store; returns the first of those, or NO_SLOT. With Quoting::kExact the
-/// list reads back into the same bytes of every other slot.
+/// store; returns the first of those, or NO_SLOT. Written with
+/// Quoting::kExact, the list reads back into the same bytes of every slot
+/// that it gives an entry.
 int WriteMapList(char (&out)[MAP_LIST_SIZE], Quoting quoting);
 
 #endif  // BPADMIN_MAPLIST_H_
