@@ -37,7 +37,7 @@ void RequireRoundTrip() {
     if (left_out[n]) first_left_out = n;
   }
   char list[MAP_LIST_SIZE];
-  Require(WriteMapList(list, false) == first_left_out,
+  Require(WriteMapList(list, Quoting::kExact) == first_left_out,
           "the first slot left out is reported");
   Require(ParseOnce(SetConfig(list)), "a written map list parses");
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {

@@ -27,8 +27,14 @@ constexpr char HELP[] =
     "                        progs.dat) as a map list that bpadmin reads back\n"
     "  check [LIST [PROGS]]  do what bpadmin does with the map list LIST\n"
     "                        (default: bpmaps.cfg) and PROGS, short of the\n"
-    "                        write: exits 0 exactly when bpadmin would say\n"
-    "                        Done., and shows what would change\n"
+    "                        write, and show what would change: exits 0\n"
+    "                        exactly when bpadmin would say Done., but for a\n"
+    "                        storage fault during the write itself (a full\n"
+    "                        disk on a copy-on-write file system, an I/O\n"
+    "                        error), and for a closed or failing standard\n"
+    "                        output of check's own, which fails check and\n"
+    "                        not bpadmin; with --maps, also only when every\n"
+    "                        named map is found\n"
     "  --maps DIR            with check, also look up the map of each named\n"
     "                        slot in the game folder DIR, as the server does:\n"
     "                        the file DIR/maps/NAME.bsp, then the entry\n"
@@ -40,7 +46,11 @@ constexpr char HELP[] =
     "                        for servers that read them all\n"
     "  -h, --help            print this help\n"
     "  --version             print the version\n"
-    "  --                    take every later argument as a path\n";
+    "  --                    take every later argument as a path\n"
+    "\n"
+    "In the game's folder, store a rotation only when the server has every\n"
+    "map, here or in the base folder it also reads:\n"
+    "  bpmaps check --maps . --maps ../base && bpadmin\n";
 
 constexpr const char* NO_PATH = nullptr;
 
@@ -75,7 +85,8 @@ void Show(const char* path) {
   std::fclose(stream);  // only read: nothing to lose
   RequireSlots(path);
   char list[MAP_LIST_SIZE];
-  const int fault = WriteMapList(list, IsTerminal(stdout));
+  const int fault = WriteMapList(
+      list, IsTerminal(stdout) ? Quoting::kVisible : Quoting::kExact);
   char header[LINE_SIZE];
   FormatLine(header, "// Map list of %s, written by bpmaps show\n", path);
   WriteText(stdout, header);
@@ -140,8 +151,8 @@ void Check(const char* list, const char* progs) {
     const char* after = progs_image + SlotPosition(n);
     char now_quoted[QUOTED_NAME_SIZE];
     char after_quoted[QUOTED_NAME_SIZE];
-    QuoteMapName(before[n], true, now_quoted);
-    QuoteMapName(after, true, after_quoted);
+    QuoteMapName(before[n], Quoting::kVisible, now_quoted);
+    QuoteMapName(after, Quoting::kVisible, after_quoted);
     const bool changed = std::memcmp(before[n], after, sizeof before[n]) != 0;
     changes += changed ? 1 : 0;
     if (maps) {

@@ -1,5 +1,6 @@
 #include "driver.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -19,13 +20,34 @@ void Announce(Progress progress, const char* path) {
   if (progress == Progress::kShown) Print(stdout, "Reading %s...\n", path);
 }
 
+// True when the size bytes of text are NUL, every one, and there is one.
+bool OnlyNulBytes(const char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (text[i] != '\0') return false;
+  }
+  return size > 0;
+}
+
+std::uint64_t file_size_limit;  // of the run, when it stops the write-back
+std::size_t write_back_bytes;   // of progs.dat, from its start
+
+const char* FileSizeLimitNote() {
+  static char note[LINE_SIZE];
+  FormatLine(note,
+             "Note: a file-size limit (ulimit -f) of %llu bytes stops the "
+             "write-back of %llu bytes\n",
+             static_cast<unsigned long long>(file_size_limit),
+             static_cast<unsigned long long>(write_back_bytes));
+  return note;
+}
+
 }  // namespace
 
 std::FILE* OpenFile(const char* path, Access access) {
   std::FILE* stream = OpenRegularFile(path, access);
   if (stream == nullptr) FatalError("Cannot open %s\n", path);
-  // Both transfers are whole blocks, so a stream buffer would only split
-  // them: unbuffered, the head is one read and the write-back one write.
+  // Both transfers are whole blocks, so a stream buffer would only copy
+  // them: unbuffered, the head goes straight into its buffer and back out.
   std::setvbuf(stream, nullptr, _IONBF, 0);
   return stream;
 }
@@ -57,8 +79,13 @@ HeldProgs PrepareWrite(const char* progs, const char* list, Progress progress,
   const std::size_t list_size = ReadHead(list_stream, list, config_text);
   std::fclose(list_stream);  // only read: nothing to lose
   // Entries past the kept head would be lost without a word.
-  if (list_size > WRITE_BACK_SIZE) {
-    FatalError("%s is longer than %d bytes\n", list, WRITE_BACK_SIZE);
+  if (list_size > MAX_MAP_LIST_SIZE) {
+    FatalError("%s is longer than %d bytes\n", list, MAX_MAP_LIST_SIZE);
+  }
+  // What a crash leaves of a list whose text was lost: taken as a list, it
+  // would empty every slot, which an empty file or comments alone say.
+  if (OnlyNulBytes(config_text, list_size)) {
+    FatalError("%s holds only NUL bytes\n", list);
   }
   if (before != nullptr) {
     for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
@@ -67,6 +94,12 @@ HeldProgs PrepareWrite(const char* progs, const char* list, Progress progress,
     }
   }
   ParseMapConfig(list_size);
+  // A write-back that the limit cuts short would tear progs.dat's head.
+  write_back_bytes = Kept(held.size);
+  if (!MayWriteFileUpTo(write_back_bytes, file_size_limit)) {
+    SetErrorNote(FileSizeLimitNote);
+    FatalError("Cannot write %s\n", progs);
+  }
   return held;
 }
 

@@ -12,6 +12,9 @@
 /// Bytes of the progs image written back: all but its final NUL.
 inline constexpr int WRITE_BACK_SIZE = IMAGE_SIZE - 1;
 
+/// Most bytes of a map list: all that config_text holds before its NUL.
+inline constexpr int MAX_MAP_LIST_SIZE = IMAGE_SIZE - 1;
+
 /// Opens the regular file at path as access says, or ends the run with
 /// "Cannot open PATH".
 std::FILE* OpenFile(const char* path, Access access);
@@ -38,8 +41,9 @@ using SlotContents = char[MAP_SLOT_COUNT][MAX_MAP_NAME + 1];
 
 /// bpadmin's run up to the write: progs opened for update and read, its
 /// slots tested, the list opened as bpadmin opens it, read and applied to
-/// progs_image. Keeps the slots' bytes from before in *before unless it is
-/// nullptr. Ends the run on anything bpadmin refuses.
+/// progs_image, and the write-back tested against the file-size limit.
+/// Keeps the slots' bytes from before in *before unless it is nullptr. Ends
+/// the run on anything bpadmin refuses before it writes.
 HeldProgs PrepareWrite(const char* progs, const char* list, Progress progress,
                        SlotContents* before);
 

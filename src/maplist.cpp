@@ -77,7 +77,10 @@ void ParseString() {
   for (int count = 0; cursor < IMAGE_SIZE; ++count) {
     char c = config_text[cursor];
     if (c == '"' || count == MAX_MAP_NAME) break;
-    if (c == '\n') FatalError("Newline inside sting at line %d\n", line_number);
+    // A CR alone ends a line here too; CR LF fails at its LF, on that line.
+    if (EndsLine(cursor)) {
+      FatalError("Newline inside sting at line %d\n", line_number);
+    }
     if (c == '\\') {
       c = config_text[++cursor];  // the last byte is NUL, never a backslash
       if (c != '"' && c != '\\') {
@@ -109,7 +112,8 @@ void ParseMapConfig(std::size_t text_size) {
     SkipBlanks();
     ParseString();
     // A name that spells a marker, alone or with the bytes before the slot,
-    // would plant a slot that a later run accepts.
+    // would plant a slot for a later run to find; one so near the image's
+    // start that the finder would pass it over is refused all the same.
     if (MarkerCovers(slot_start, write_pos - 1)) {
       FatalError("Bad map name at line %d\n", line_number);
     }
@@ -172,7 +176,7 @@ bool ShownAsHex(unsigned char byte) {
 
 }  // namespace
 
-bool QuoteMapName(const char* slot, bool visible,
+bool QuoteMapName(const char* slot, Quoting quoting,
                   char (&out)[QUOTED_NAME_SIZE]) {
   const int length = NameLength(slot);
   bool made_visible = false;
@@ -183,7 +187,7 @@ bool QuoteMapName(const char* slot, bool visible,
     if (byte == '"' || byte == '\\') {
       out[end++] = '\\';
       out[end++] = slot[i];
-    } else if (visible && ShownAsHex(byte)) {
+    } else if (quoting == Quoting::kVisible && ShownAsHex(byte)) {
       end += std::snprintf(out + end, sizeof "\\xHH", HEX_FORM, byte);
       made_visible = true;
     } else {
@@ -199,16 +203,20 @@ const char* MapNameFault(int n) {
   const int slot = SlotPosition(n);
   const int length = NameLength(progs_image + slot);
   if (length > MAX_MAP_NAME) return "its 16 bytes hold no NUL";
-  if (std::memchr(progs_image + slot, '\n', static_cast<std::size_t>(length)) !=
-      nullptr) {
+  // The parser takes either as a line break inside the quotes.
+  const auto name_size = static_cast<std::size_t>(length);
+  if (std::memchr(progs_image + slot, '\n', name_size) != nullptr) {
     return "its name holds a line feed";
+  }
+  if (std::memchr(progs_image + slot, '\r', name_size) != nullptr) {
+    return "its name holds a carriage return";
   }
   // The check the parser makes after storing these very bytes.
   if (MarkerCovers(slot, slot + length - 1)) return LONGEST_FAULT;
   return nullptr;
 }
 
-int WriteMapList(char (&out)[MAP_LIST_SIZE], bool visible) {
+int WriteMapList(char (&out)[MAP_LIST_SIZE], Quoting quoting) {
   int first_fault = NO_SLOT;
   bool made_visible = false;
   int end = 0;
@@ -218,7 +226,7 @@ int WriteMapList(char (&out)[MAP_LIST_SIZE], bool visible) {
     if (fault == nullptr) {
       char quoted[QUOTED_NAME_SIZE];
       made_visible =
-          QuoteMapName(progs_image + SlotPosition(n), visible, quoted) ||
+          QuoteMapName(progs_image + SlotPosition(n), quoting, quoted) ||
           made_visible;
       end += std::snprintf(out + end, room, ENTRY_FORM, KEYWORD, n, quoted);
     } else {

@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -59,6 +61,17 @@ std::FILE* OpenRegularFile(const char* path, Access access) {
 }
 
 bool SyncFile(std::FILE* stream) { return fsync(fileno(stream)) == 0; }
+
+bool MayWriteFileUpTo(std::uint64_t size, std::uint64_t& limit) {
+  rlimit file_size = {};
+  // Without an answer, the write itself is still checked.
+  if (getrlimit(RLIMIT_FSIZE, &file_size) != 0 ||
+      file_size.rlim_cur == RLIM_INFINITY || file_size.rlim_cur >= size) {
+    return true;
+  }
+  limit = file_size.rlim_cur;
+  return false;
+}
 
 bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) == 1; }
 

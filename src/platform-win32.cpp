@@ -117,6 +117,11 @@ std::FILE* OpenRegularFile(const char* path, Access access) {
 
 bool SyncFile(std::FILE* stream) { return _commit(_fileno(stream)) == 0; }
 
+// Windows puts no file-size limit on a process.
+bool MayWriteFileUpTo(std::uint64_t /*size*/, std::uint64_t& /*limit*/) {
+  return true;
+}
+
 // _isatty is true of the NUL device too: only a console has a mode.
 bool IsTerminal(std::FILE* stream) {
   return IsConsole(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));

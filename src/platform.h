@@ -21,8 +21,13 @@ enum class Access : std::uint8_t { kUpdate, kReadOnly };
 /// Opens the regular file at path without waiting on it; nullptr otherwise.
 std::FILE* OpenRegularFile(const char* path, Access access);
 
-/// Hands what was written to stream to storage; false when that failed.
+/// Has storage take what was written to stream's file descriptor, not what
+/// the stream still buffers; false when that failed.
 bool SyncFile(std::FILE* stream);
+
+/// True when the run may write a file as far as size bytes from its start;
+/// otherwise false, with limit set to the file-size limit in bytes.
+bool MayWriteFileUpTo(std::uint64_t size, std::uint64_t& limit);
 
 /// True when stream is a terminal or a console, which a person reads.
 bool IsTerminal(std::FILE* stream);

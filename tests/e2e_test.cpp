@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common.h"
+#include "driver.h"
 #include "e2e_util.h"
 #include "test_util.h"
 
@@ -22,6 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::string_literals::operator""s;
+
+// Whom a run is started as: the test's user, or nobody, whom permissions
+// refuse where they refuse no root.
+constexpr bool AS_NOBODY = true;
+constexpr bool AS_OWNER = false;
 
 const std::string BANNER = "Brawlpit Admin Tool v1.0\n";
 const std::string READ_PROGS = BANNER + "Reading progs.dat...\n";
@@ -107,8 +114,12 @@ TEST_F(EndToEnd, StoresTheNames) {
        WithNames(ends_in_z, CONFIG_NAMES), ""},
       {"a list as long as the head", progs, LongList(IMAGE_SIZE - 1), stored,
        CHECK_TABLE},
-      {"an empty list empties every slot", progs, "// no maps\n",
+      {"a list of comments empties every slot", progs, "// no maps\n",
        WithNames(progs, {}), "Slots that change: 10 of 10."},
+      {"so does an empty file", progs, "", WithNames(progs, {}),
+       "Slots that change: 10 of 10."},
+      {"and a blank, then NUL bytes", progs, " \0\0\0"s, WithNames(progs, {}),
+       "Slots that change: 10 of 10."},
       {"its own output: the same slots, the first names' tails remain", stored,
        "LOCALMAP7 = \"x\";LOCALMAP9=\"y\";",
        WithNames(stored, {{7, "x"}, {9, "y"}}), ""},
@@ -187,20 +198,61 @@ TEST_F(EndToEnd, LeavesAHugeFileAsItWas) {
   EXPECT_EQ(ReadAt(Progs(), SIZE - 1, 1), "E");
 }
 
-TEST_F(EndToEnd, ReportsAFailedWriteBack) {
-  const std::string progs = MakeProgs();
-  Prepare(progs, CONFIG);
-  const Result r = Run({.file_size_limit = 8192});  // below the head
-  EXPECT_EQ(r.out, WRITING);
-  EXPECT_EQ(r.err, "Error: Cannot write progs.dat\n");
-  EXPECT_EQ(r.status, 1);
+TEST_F(EndToEnd, RefusesAFileSizeLimitBelowTheWriteBack) {
+  constexpr bool REFUSED = true;
+  constexpr bool DONE_OK = false;
+  const struct {
+    std::string progs;
+    rlim_t limit;
+    bool refused;
+  } cases[] = {
+      {MakeProgs(), WRITE_BACK_SIZE - 1, REFUSED},
+      {MakeProgs(), WRITE_BACK_SIZE, DONE_OK},
+      {MakeProgs(), WRITE_BACK_SIZE + 1, DONE_OK},
+      {MakeProgs(1000), 999, REFUSED},  // only the bytes there are written
+      {MakeProgs(1000), 1000, DONE_OK},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.progs.size() << " " << c.limit);
+    // The whole of stderr when the run is refused, naming path.
+    auto refusal = [&](const std::string& path) {
+      if (!c.refused) return std::string();
+      std::ostringstream err;
+      err << "Error: Cannot write " << path
+          << "\nNote: a file-size limit (ulimit -f) of " << c.limit
+          << " bytes stops the write-back of "
+          << std::min<std::size_t>(c.progs.size(), WRITE_BACK_SIZE)
+          << " bytes\n";
+      return err.str();
+    };
+    Prepare(c.progs, CONFIG);
+    // Windows sets no such limit: under wine it only makes the write fail,
+    // which neither tool can foresee.
+    if (IsWindowsTool()) {
+      const Result r = Run({.file_size_limit = c.limit});
+      EXPECT_EQ(r.err, c.refused ? "Error: Cannot write progs.dat\n" : "");
+      continue;
+    }
+    const Result check = Run({.program = Program::kBpmaps,
+                              .args = {"check", "bpmaps.cfg", "./progs.dat"},
+                              .file_size_limit = c.limit});
+    EXPECT_EQ(check.err, refusal("./progs.dat"));
+    EXPECT_EQ(check.status, c.refused ? 1 : 0);
+    const Result r = Run({.file_size_limit = c.limit});
+    EXPECT_EQ(r.out, c.refused ? READ_BOTH : DONE);
+    EXPECT_EQ(r.err, refusal("progs.dat"));
+    EXPECT_EQ(r.status, c.refused ? 1 : 0);
+    // Compared as a bool, so that a failure does not print 20,000 bytes.
+    EXPECT_TRUE(ReadFile(Progs()) ==
+                (c.refused ? c.progs : WithNames(c.progs, CONFIG_NAMES)));
+  }
 }
 
 TEST_F(EndToEnd, ShowThenBpadminLeavesProgsAsItWas) {
   std::string odd = MakeProgs();
   PutPlaceholder(odd, SlotStart(1), '1', "a\"b\\c//d");
   PutPlaceholder(odd, SlotStart(2), '2', "");
-  PutPlaceholder(odd, SlotStart(3), '3', "cr\rtab\t\xE9\x01end");
+  PutPlaceholder(odd, SlotStart(3), '3', "tab\t\xE9\x01end");
   PutPlaceholder(odd, SlotStart(4), '4', "ab\0tail bytes"s);
   PutPlaceholder(odd, SlotStart(5), '5', "abcdefghijklmno");
   std::string hostile = MakeProgs();  // sets a terminal's title, clears it
@@ -212,6 +264,7 @@ TEST_F(EndToEnd, ShowThenBpadminLeavesProgsAsItWas) {
   PutPlaceholder(faulty, SlotStart(2), '2', "lt!g7");  // slot 7's lies later
   PutPlaceholder(faulty, SlotStart(4), '4', "line\nfeed");
   PutPlaceholder(faulty, SlotStart(6), '6', "sixteen bytes!!!");
+  PutPlaceholder(faulty, SlotStart(8), '8', "carriage\rreturn");
   const struct {
     const char* name;
     std::string progs;
@@ -224,7 +277,7 @@ TEST_F(EndToEnd, ShowThenBpadminLeavesProgsAsItWas) {
       {"quotes, escapes, control bytes, an empty slot, tails, 15 bytes", odd,
        "// Map list of progs.dat, written by bpmaps show\n"
        "LOCALMAP0 = \"map0\";\nLOCALMAP1 = \"a\\\"b\\\\c//d\";\n"
-       "LOCALMAP2 = \"\";\nLOCALMAP3 = \"cr\rtab\t\xE9\x01end\";\n"
+       "LOCALMAP2 = \"\";\nLOCALMAP3 = \"tab\t\xE9\x01end\";\n"
        "LOCALMAP4 = \"ab\";"},
       {"a read-only progs.dat", MakeProgs(), "LOCALMAP9 = \"map9\";", "",
        As::kReadOnly},
@@ -234,7 +287,8 @@ TEST_F(EndToEnd, ShowThenBpadminLeavesProgsAsItWas) {
        "// LOCALMAP4 cannot be written back: its name holds a line feed\n"
        "LOCALMAP5 = \"map5\";\n"
        "// LOCALMAP6 cannot be written back: its 16 bytes hold no NUL\n"
-       "LOCALMAP7 = \"map7\";",
+       "LOCALMAP7 = \"map7\";\n"
+       "// LOCALMAP8 cannot be written back: its name holds a carriage return",
        "Error: Map slot 2 cannot be written back\n"},
       {"slots 0 and 5 cannot be written back: the first is named", slot0_faulty,
        "LOCALMAP1 = \"map1\";", "Error: Map slot 0 cannot be written back\n"},
@@ -280,7 +334,7 @@ TEST_F(EndToEnd, OnATerminal) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
-    const Result r = RunBpmaps(c.args, false, Console::kTerminal);
+    const Result r = RunBpmaps(c.args, AS_OWNER, Console::kTerminal);
     EXPECT_TRUE(Shows(r.out, c.lines)) << r.out;
   }
 }
@@ -292,6 +346,7 @@ TEST_F(EndToEnd, BpmapsUsage) {
   WriteFile(work_ / "Папка" / "progs.dat", MakeProgs());
   WriteFile(work_ / "地图" / "bpmaps.cfg", CONFIG);
   WriteFile(work_ / "other.dat", "no slots");
+  WriteFile(work_ / "zeroed.cfg", std::string(622, '\0'));
   const std::string usage =
       "Usage: bpmaps show [PROGS] | check [--maps DIR]... [--all-archives] "
       "[LIST [PROGS]] | -h | --help | --version";
@@ -337,6 +392,9 @@ TEST_F(EndToEnd, BpmapsUsage) {
        "Error: Cannot open a?2J?Я\xC2\xA0.dat"},
       {{"show", "other.dat"}, 1, "Error: Bad other.dat"},
       {{"check", "cfg"}, 1, "Error: Cannot open progs.dat"},
+      {{"check", "zeroed.cfg", progs},
+       1,
+       "Error: zeroed.cfg holds only NUL bytes"},
       {{"show", progs},
        0,
        "// Map list of " + progs + ", written by bpmaps show"},
@@ -367,7 +425,7 @@ TEST_F(EndToEnd, BpmapsUsage) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.first_line.substr(0, 60));
     if (!RunnerReproduces(c.console)) continue;
-    const Result r = RunBpmaps(c.args, false, c.console);
+    const Result r = RunBpmaps(c.args, AS_OWNER, c.console);
     EXPECT_EQ(r.status, c.status);
     const std::string& shown = c.status == 0 ? r.out : r.err;
     EXPECT_EQ(shown.substr(0, shown.find('\n')), c.first_line);
@@ -543,6 +601,7 @@ TEST_F(EndToEnd, FailuresLeaveProgsUnchanged) {
   std::string long_progs = MakeProgs(40000);
   PutPlaceholder(long_progs, 16383 - 20, '9');  // its digit at 16,383
   PutPlaceholder(long_progs, SlotStart(9), '8');
+  const std::string NUL_ONLY = "Error: bpmaps.cfg holds only NUL bytes\n";
   const struct {
     const char* name;
     std::string progs;
@@ -555,49 +614,59 @@ TEST_F(EndToEnd, FailuresLeaveProgsUnchanged) {
     std::string check_note = "";  // what bpmaps check adds to bpadmin's
   } cases[] = {
       {"progs.dat missing", "", CONFIG, kMissing, kFile, BANNER,
-       "Error: Cannot open progs.dat\n", false},
+       "Error: Cannot open progs.dat\n", AS_OWNER},
       {"progs.dat read-only", progs, CONFIG, kReadOnly, kFile, BANNER,
-       "Error: Cannot open progs.dat\n", true},
+       "Error: Cannot open progs.dat\n", AS_NOBODY},
       {"progs.dat append-only", progs, CONFIG, kAppendOnly, kFile, BANNER,
-       "Error: Cannot open progs.dat\n", false},
+       "Error: Cannot open progs.dat\n", AS_OWNER},
       {"progs.dat unreadable", "", CONFIG, kUnreadable, kFile, READ_PROGS,
-       "Error: Cannot read progs.dat\n", false},
+       "Error: Cannot read progs.dat\n", AS_OWNER},
       {"bpmaps.cfg missing", progs, "", kFile, kMissing, READ_PROGS,
-       "Error: Cannot open bpmaps.cfg\n", false},
+       "Error: Cannot open bpmaps.cfg\n", AS_OWNER},
       {"bpmaps.cfg read-only", progs, CONFIG, kOpenToAll, kReadOnly, READ_PROGS,
-       "Error: Cannot open bpmaps.cfg\n", true},
+       "Error: Cannot open bpmaps.cfg\n", AS_NOBODY},
       {"bpmaps.cfg unreadable", progs, "", kFile, kUnreadable, READ_BOTH,
-       "Error: Cannot read bpmaps.cfg\n", false},
+       "Error: Cannot read bpmaps.cfg\n", AS_OWNER},
       {"a slot missing, bpmaps.cfg not opened",
        progs_with(SlotStart(4) + 16, "xt!g4"), "", kFile, kMissing, READ_PROGS,
-       "Error: Bad progs.dat\n", false},
+       "Error: Bad progs.dat\n", AS_OWNER},
       {"a marker across the end of the head", long_progs, CONFIG, kFile, kFile,
-       READ_PROGS, "Error: Bad progs.dat\n", false},
+       READ_PROGS, "Error: Bad progs.dat\n", AS_OWNER},
       {"placeholders overlapping", progs_with(SlotStart(5) + 4, "lt!g0"),
-       CONFIG, kFile, kFile, READ_PROGS, "Error: Bad progs.dat\n", false},
+       CONFIG, kFile, kFile, READ_PROGS, "Error: Bad progs.dat\n", AS_OWNER},
       {"a list that goes on past the head", progs, LongList(IMAGE_SIZE), kFile,
        kFile, READ_BOTH, "Error: bpmaps.cfg is longer than 16383 bytes\n",
-       false},
+       AS_OWNER},
+      {"a list of one NUL byte", progs, "\0"s, kFile, kFile, READ_BOTH,
+       NUL_ONLY, AS_OWNER},
+      {"a list zeroed by a crash", progs, std::string(622, '\0'), kFile, kFile,
+       READ_BOTH, NUL_ONLY, AS_OWNER},
+      {"16,383 NUL bytes", progs, std::string(IMAGE_SIZE - 1, '\0'), kFile,
+       kFile, READ_BOTH, NUL_ONLY, AS_OWNER},
+      {"16,384 NUL bytes: the length first", progs,
+       std::string(IMAGE_SIZE, '\0'), kFile, kFile, READ_BOTH,
+       "Error: bpmaps.cfg is longer than 16383 bytes\n", AS_OWNER},
       {"a list saved as UTF-16", progs, "\xFF\xFEL\0O\0C\0"s, kFile, kFile,
-       READ_BOTH, "Error: Unknown user var at line 1\n", false, kFiles,
+       READ_BOTH, "Error: Unknown user var at line 1\n", AS_OWNER, kFiles,
        UTF16_NOTE},
       {"a list saved as UTF-16 without a mark, after a blank", progs,
        " \0L\0O\0C\0"s, kFile, kFile, READ_BOTH,
-       "Error: Unexpected NUL byte at line 1\n", false, kFiles, UTF16_NOTE},
+       "Error: Unexpected NUL byte at line 1\n", AS_OWNER, kFiles, UTF16_NOTE},
       {"a syntax error, both streams one file: progress first", progs,
        CONFIG + "LOCALMAP1 = \"x\" ;\n", kFile, kFile,
-       READ_BOTH + "Error: Expected ';' at line 6\n", "", false, kSharedFile},
+       READ_BOTH + "Error: Expected ';' at line 6\n", "", AS_OWNER,
+       kSharedFile},
       {"progs.dat a FIFO", "", CONFIG, kFifo, kFile, BANNER,
-       "Error: Cannot open progs.dat\n", false},
+       "Error: Cannot open progs.dat\n", AS_OWNER},
       {"stdout closed: no text lands in progs.dat", short_progs,
        CONFIG + "LOCALMAP1 = \"x\" ;\n", kFile, kFile, "",
-       "Error: Expected ';' at line 6\n", false, kStdoutClosed},
+       "Error: Expected ';' at line 6\n", AS_OWNER, kStdoutClosed},
       {"stderr closed: no text lands in progs.dat", short_progs, "", kFile,
-       kMissing, READ_PROGS, "", false, kStderrClosed},
+       kMissing, READ_PROGS, "", AS_OWNER, kStderrClosed},
       {"stdout full", progs, CONFIG, kFile, kFile, "",
-       "Error: Cannot write standard output\n", false, kStdoutFull},
+       "Error: Cannot write standard output\n", AS_OWNER, kStdoutFull},
       {"stdout a pipe without a reader", progs, CONFIG, kFile, kFile, "",
-       "Error: Cannot write standard output\n", false, kStdoutNoReader},
+       "Error: Cannot write standard output\n", AS_OWNER, kStdoutNoReader},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

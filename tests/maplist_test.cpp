@@ -49,8 +49,6 @@ TEST(MapListStrings, StoresNames) {
       {"an escaped backslash", "LOCALMAP1=\"a\\\\b\";", 1, Slot(1, {"a\\b"})},
       {"an escape counts as one", "LOCALMAP1=\"\\\"bcdefghijklmno\";", 1,
        "\"bcdefghijklmno\0"s},
-      {"CR inside a string is stored", "LOCALMAP2=\"a\rb\";", 2,
-       Slot(2, {"a\rb"})},
       {"slashes inside a string", "LOCALMAP2=\"a//b\";", 2, Slot(2, {"a//b"})},
       {"bytes 0x80 and above", "LOCALMAP2=\"\xE9t\xE9\";", 2,
        Slot(2, {"\xE9t\xE9"})},
@@ -82,8 +80,6 @@ TEST(MapListStrings, StoresNames) {
       {"a stray CR after a comment in a CR LF list",
        "// old\rLOCALMAP0 = \"a\";\r\nLOCALMAP1 = \"b\";\r\n", 0,
        Slot(0, {"a"})},
-      {"CR inside a string in a CR-only list", "// c\rLOCALMAP2=\"a\rb\";\r", 2,
-       Slot(2, {"a\rb"})},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,9 +93,9 @@ struct ErrorCase {
   const char* name;
   std::string config;
   std::string message;  // the whole of stderr after "Error: ", less its LF
-  // Bytes written into progs_image at a position: the byte before a slot,
-  // or its first bytes, which this build keeps right after config_text,
-  // where a parse running off the list would meet them.
+  // Bytes written into progs_image at a position: bytes before a slot, or
+  // the image's first bytes, which a g++ build keeps right after
+  // config_text, where a parse running off the list would meet them.
   std::pair<std::size_t, std::string> image_bytes = {0, ""};
 };
 
@@ -164,14 +160,26 @@ TEST(MapListErrors, Strings) {
   const ErrorCase cases[] = {
       {"LF inside a string", "\nLOCALMAP1 = \"ab\ncd\";",
        "Newline inside sting at line 2"},
+      {"LF as a name's first byte", "LOCALMAP1 = \"\n\";",
+       "Newline inside sting at line 1"},
+      {"CR inside a string in an LF list", "\nLOCALMAP1 = \"ab\rcd\";\n",
+       "Newline inside sting at line 2"},
+      {"CR inside a string in a CR-only list", "// c\rLOCALMAP2=\"a\rb\";\r",
+       "Newline inside sting at line 2"},
       {"a bad escape", "LOCALMAP1 = \"a\\nb\";",
        "Bad escape sequence at line 1"},
       {"backslash before LF", "LOCALMAP1 = \"a\\\n\";",
+       "Bad escape sequence at line 1"},
+      {"backslash before CR", "LOCALMAP1 = \"a\\\r\";",
        "Bad escape sequence at line 1"},
       {"sixteen characters", "LOCALMAP1 = \"abcdefghijklmnop\";",
        "String too long at line 1"},
       {"LF after fifteen characters", "LOCALMAP1 = \"abcdefghijklmno\n\";",
        "String too long at line 1"},
+      {"CR after fifteen characters", "LOCALMAP1 = \"abcdefghijklmno\r\";",
+       "String too long at line 1"},
+      {"CR LF after fourteen: the CR is the fifteenth",
+       "LOCALMAP1 = \"abcdefghijklmn\r\n\";", "String too long at line 1"},
       {"backslash after fifteen characters",
        "LOCALMAP1 = \"abcdefghijklmno\\\"\";", "String too long at line 1"},
       {"a string open at the end of the text", "LOCALMAP1 = \"abc",
@@ -189,7 +197,7 @@ TEST(MapListErrors, Strings) {
 }
 
 TEST(MapListErrors, NamesThatSpellAMarker) {
-  // The byte before slot 3 is the filler's; make it an 'l' for one case.
+  // The bytes before slot 3 are the filler's; two cases make a marker's.
   const ErrorCase cases[] = {
       {"a whole marker", "\n\nLOCALMAP3 = \"xlt!g7\";",
        "Bad map name at line 3"},
@@ -203,20 +211,29 @@ TEST(MapListErrors, NamesThatSpellAMarker) {
        "LOCALMAP3 = \"t!g2\";",
        "Bad map name at line 1",
        {SlotStart(3) - 1, "l"}},
+      {"a marker whose digit is the name's first byte",
+       "LOCALMAP3 = \"5\";",
+       "Bad map name at line 1",
+       {SlotStart(3) - 4, "lt!g"}},
   };
   ExpectErrors(std::begin(cases), std::end(cases));
 }
 
 TEST(MapListUtf16, TellsUtf16AndByteOrderMarks) {
+  constexpr bool UTF16 = true;  // or marked
+  constexpr bool PLAIN = false;
   const struct {
     std::string text;
     bool utf16;
   } cases[] = {
-      {"\xFF\xFEL\0"s, true}, {"\xFE\xFF\0L"s, true}, {"\xEF\xBB\xBFL"s, true},
-      {"L\0O\0"s, true},      {"\0L\0O"s, true},      {"\xFF\xFF\0L"s, false},
-      {"\xEF\xBBL"s, false},  {"L\0\0"s, false},      {"LOCALMAP0"s, false},
-      {""s, false},           {"\0\0L"s, false},      {"x\xBB\xBF"s, false},
-      {"\xEFx\xBF"s, false},  {"x\xFE"s, false},      {"\xFEx"s, false},
+      {"\xFF\xFEL\0"s, UTF16},   {"\xFE\xFF\0L"s, UTF16},
+      {"\xEF\xBB\xBFL"s, UTF16}, {"L\0O\0"s, UTF16},
+      {"\0L\0O"s, UTF16},        {"\xFF\xFF\0L"s, PLAIN},
+      {"\xEF\xBBL"s, PLAIN},     {"L\0\0"s, PLAIN},
+      {"LOCALMAP0"s, PLAIN},     {""s, PLAIN},
+      {"\0\0L"s, PLAIN},         {"x\xBB\xBF"s, PLAIN},
+      {"\xEFx\xBF"s, PLAIN},     {"x\xFE"s, PLAIN},
+      {"\xFEx"s, PLAIN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.text));
@@ -242,9 +259,9 @@ TEST(MapListWriter, QuotesNames) {
     std::copy(c.slot.begin(), c.slot.end(), progs_image + SlotStart(4));
     FindMapSlots();
     char quoted[QUOTED_NAME_SIZE];
-    QuoteMapName(progs_image + SlotStart(4), false, quoted);
+    QuoteMapName(progs_image + SlotStart(4), Quoting::kExact, quoted);
     EXPECT_EQ(quoted, c.plain);
-    QuoteMapName(progs_image + SlotStart(4), true, quoted);
+    QuoteMapName(progs_image + SlotStart(4), Quoting::kVisible, quoted);
     EXPECT_EQ(quoted, c.visible);
   }
 }

@@ -95,6 +95,8 @@ TEST(SlotOverlap, PlaceholdersMustNotShareBytes) {
   // apart.
   const int after_8 = static_cast<int>(SlotStart(8)) + PLACEHOLDER_SIZE;
   const int before_0 = static_cast<int>(SlotStart(0)) - PLACEHOLDER_SIZE;
+  constexpr bool OVERLAP = true;
+  constexpr bool APART = false;
   const struct {
     const char* name;
     int slot9_pos;
@@ -102,12 +104,12 @@ TEST(SlotOverlap, PlaceholdersMustNotShareBytes) {
     bool overlap;
     int beaten9_pos = -1;  // an earlier marker of 9, which the last one beats
   } cases[] = {
-      {"apart by a whole placeholder", 5000, "", false},
-      {"right after slot 8's marker", after_8, "", false},
-      {"slot 9 covers the digit of 8", after_8 - 1, "8", true},
-      {"right before slot 0", before_0, "", false},
-      {"9's digit on the first byte of slot 0", before_0 + 1, "", true},
-      {"a beaten marker of 9 in slot 0", 5000, "", false, before_0 + 11},
+      {"apart by a whole placeholder", 5000, "", APART},
+      {"right after slot 8's marker", after_8, "", APART},
+      {"slot 9 covers the digit of 8", after_8 - 1, "8", OVERLAP},
+      {"right before slot 0", before_0, "", APART},
+      {"9's digit on the first byte of slot 0", before_0 + 1, "", OVERLAP},
+      {"a beaten marker of 9 in slot 0", 5000, "", APART, before_0 + 11},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,6 +127,8 @@ TEST(SlotOverlap, PlaceholdersMustNotShareBytes) {
 }
 
 TEST(MarkerCovers, SeesMarkersTouchingTheRange) {
+  constexpr bool COVERED = true;
+  constexpr bool CLEAR = false;
   const struct {
     const char* name;
     std::string bytes;  // written at at
@@ -132,13 +136,13 @@ TEST(MarkerCovers, SeesMarkersTouchingTheRange) {
     bool covered;
     std::size_t at = 1000;
   } cases[] = {
-      {"inside", "lt!g5", 1000, 1004, true},
-      {"starting four before", "lt!g5", 1004, 1010, true},
-      {"ending before the range", "lt!g5", 1005, 1010, false},
-      {"starting on the last byte", "xxxlt!g5", 990, 1003, true},
-      {"starting after the range", "xxxlt!g5", 990, 1002, false},
-      {"range below the image", "lt!g5", -10, 2, false},
-      {"at the start of the image", "lt!g5", -3, 0, true, 0},
+      {"inside", "lt!g5", 1000, 1004, COVERED},
+      {"starting four before", "lt!g5", 1004, 1010, COVERED},
+      {"ending before the range", "lt!g5", 1005, 1010, CLEAR},
+      {"starting on the last byte", "xxxlt!g5", 990, 1003, COVERED},
+      {"starting after the range", "xxxlt!g5", 990, 1002, CLEAR},
+      {"range below the image", "lt!g5", -10, 2, CLEAR},
+      {"at the start of the image", "lt!g5", -3, 0, COVERED, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
