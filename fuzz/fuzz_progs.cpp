@@ -33,8 +33,8 @@ void RequirePlainSearchResults() {
   for (int start = 0;;) {
     const std::size_t plain = head.find("t!g", static_cast<std::size_t>(start));
     const int found = FindMarker(start);
-    Require(found == (plain == std::string_view::npos ? NOT_FOUND
-                                                      : static_cast<int>(plain)),
+    const bool none = plain == std::string_view::npos;
+    Require(found == (none ? NOT_FOUND : static_cast<int>(plain)),
             "FindMarker finds what a plain search finds");
     if (found == NOT_FOUND) return;
     start = found + 3;

@@ -92,9 +92,8 @@ void StartScan(int start) {
   scan_bangs = 0;
   if (first >= IMAGE_SIZE) return;
   scan_part = first - first % PART;
-  // The '!'s of the part before first are dropped.
-  scan_bangs = BangBits(progs_image + scan_part) >> (first - scan_part)
-               << (first - scan_part);
+  const int dropped = first - scan_part;  // the '!'s of the part before first
+  scan_bangs = BangBits(progs_image + scan_part) >> dropped << dropped;
 }
 
 // Position of the scan's next "t!g", or NOT_FOUND when none is left. No
