@@ -61,8 +61,10 @@ std::uint64_t BangBits(const char* part) {
   return bits;
 }
 #else
-// True when the SCAN_BLOCK bytes at block hold a '!'. The loop has no early
-// exit, so a compiler may test many bytes at once.
+// Elsewhere, plain loops. This one has no early exit, so a compiler may
+// still test many bytes at once.
+
+// True when the SCAN_BLOCK bytes at block hold a '!'.
 bool BlockHasBang(const char* block) {
   unsigned char any = 0;
   for (int i = 0; i < SCAN_BLOCK; ++i) any |= block[i] == '!';
@@ -96,8 +98,7 @@ void StartScan(int start) {
   scan_bangs = BangBits(progs_image + scan_part) >> dropped << dropped;
 }
 
-// Position of the scan's next "t!g", or NOT_FOUND when none is left. No
-// two "t!g"s overlap, so each comes after the one returned before.
+// Position of the scan's next "t!g", or NOT_FOUND when none is left.
 int ScanNext() {
   const char* const end = progs_image + IMAGE_SIZE;
   const char* part = progs_image + scan_part;
@@ -135,7 +136,7 @@ int FindMarker(int start) {
 void FindMapSlots() {
   for (int& entry : slot_table) entry = NO_SLOT;
   // One scan finds what FindMarker(0), then FindMarker(p + 3) after each
-  // p, would find: the bytes after a 't' are '!' and 'g', never a "t!g".
+  // p, finds: no "t!g" starts at p + 1 or p + 2, which hold '!' and 'g'.
   StartScan(0);
   for (int p = ScanNext(); p != NOT_FOUND; p = ScanNext()) {
     // A "t!g" closer to the start than SLOT_OFFSET would put its slot
