@@ -56,7 +56,7 @@ TEST(SlotFinder, FindMarkerFindsWhatAPlainSearchFinds) {
   } fillers[] = {
       {"no '!' anywhere", std::string(1, '\0')},
       {"a '!' in every third byte, no t!g", "g!t"},
-      {"a t!g in every twelve bytes", "t!g!t!!gxt!g"},
+      {"two t!g in every twelve bytes", "t!g!t!!gxt!g"},
   };
   for (const auto& f : fillers) {
     SCOPED_TRACE(f.name);
