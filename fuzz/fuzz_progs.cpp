@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "common.h"
 #include "fuzz_support.h"
@@ -24,6 +25,21 @@ const char MAP_LIST[] =
     "LOCALMAP0 = \"zero\";\n";
 
 char original[IMAGE_SIZE];  // progs_image before the round trip
+
+// FindMarker, from the start and from three bytes after each "t!g" it
+// finds, must find what a plain search finds.
+void RequirePlainSearchResults() {
+  const std::string_view head(progs_image, IMAGE_SIZE);
+  for (int start = 0;;) {
+    const std::size_t plain = head.find("t!g", static_cast<std::size_t>(start));
+    const int found = FindMarker(start);
+    const bool none = plain == std::string_view::npos;
+    Require(found == (none ? NOT_FOUND : static_cast<int>(plain)),
+            "FindMarker finds what a plain search finds");
+    if (found == NOT_FOUND) return;
+    start = found + 3;
+  }
+}
 
 // Writes the names of progs_image as a map list and parses it back: every
 // byte must come back as it was, but those of the slots that the writer
@@ -57,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   SetImage(std::string(reinterpret_cast<const char*>(data), size));
   Require(progs_image[IMAGE_SIZE - 1] == '\0', "the image ends in NUL");
+  RequirePlainSearchResults();
   FindMapSlots();
   // The driver stops here with "Bad progs.dat\n" and opens nothing more.
   if (!AllSlotsFound() || PlaceholdersOverlap()) return 0;

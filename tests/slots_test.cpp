@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common.h"
@@ -43,6 +44,40 @@ TEST(SlotFinder, FindsMarkers) {
     FindMapSlots();
     ASSERT_TRUE(AllSlotsFound());
     EXPECT_EQ(SlotPosition(c.slot), c.expected_pos);
+  }
+}
+
+TEST(SlotFinder, FindMarkerFindsWhatAPlainSearchFinds) {
+  // Into each filler, a "t!g" at every offset around every edge of 16
+  // bytes, those of the scanner's blocks among them, up to the last bytes.
+  const struct {
+    const char* name;
+    std::string unit;  // repeated through the image
+  } fillers[] = {
+      {"no '!' anywhere", std::string(1, '\0')},
+      {"a '!' in every third byte, no t!g", "g!t"},
+      {"two t!g in every twelve bytes", "t!g!t!!gxt!g"},
+  };
+  for (const auto& f : fillers) {
+    SCOPED_TRACE(f.name);
+    std::string filler;
+    while (filler.size() < IMAGE_SIZE) filler += f.unit;
+    for (int edge = 0; edge <= IMAGE_SIZE; edge += 16) {
+      for (int p = edge < 3 ? 0 : edge - 3; p <= edge + 2; ++p) {
+        if (p + 3 > IMAGE_SIZE) break;
+        std::string image = filler;
+        SetImage(image.replace(static_cast<std::size_t>(p), 3, "t!g"));
+        const std::string_view head(progs_image, IMAGE_SIZE);
+        for (int start : {0, p, p + 1, p + 3}) {
+          const std::size_t plain =
+              head.find("t!g", static_cast<std::size_t>(start));
+          ASSERT_EQ(FindMarker(start), plain == std::string_view::npos
+                                           ? NOT_FOUND
+                                           : static_cast<int>(plain))
+              << "t!g at " << p << ", from " << start;
+        }
+      }
+    }
   }
 }
 
