@@ -57,9 +57,12 @@ void ExpectChar(char c) {
 
 // Reads "LOCALMAP" and its digit, and selects that digit's slot.
 void ParseUserVar() {
-  // strncmp stops at the first difference, so never passes the final NUL.
-  if (std::strncmp(config_text + cursor, KEYWORD, KEYWORD_LENGTH) != 0) {
-    FatalError("Unknown user var at line %d\n", line_number);
+  // The test stops at the first byte that differs, and the final NUL
+  // differs from every letter of the keyword, so it never passes the text.
+  for (int i = 0; i < KEYWORD_LENGTH; ++i) {
+    if (config_text[cursor + i] != KEYWORD[i]) {
+      FatalError("Unknown user var at line %d\n", line_number);
+    }
   }
   cursor += KEYWORD_LENGTH;
   const char digit = config_text[cursor];
