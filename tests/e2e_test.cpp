@@ -83,7 +83,7 @@ TEST_F(EndToEnd, StoresTheNames) {
   const std::string example = ReadFile(EXAMPLES_DIR "/progs.dat");
   std::string example_list = ReadFile(EXAMPLES_DIR "/bpmaps.cfg");
   Prepare(example, example_list);
-  Run();
+  ASSERT_TRUE(Succeeded(Run())) << "storing the example";
   const std::string example_stored = ReadFile(Progs());
   std::replace(example_list.begin(), example_list.end(), '\n', '\r');
   const struct {
