@@ -143,8 +143,11 @@ TEST_F(EndToEnd, StoresTheNames) {
       EXPECT_EQ(fs::last_write_time(Progs()), old);
       EXPECT_EQ(fs::last_write_time(Config()), old);
       EXPECT_EQ(ReadFile(Progs()), c.progs);
-      std::sscanf(check.out.c_str() + check.out.rfind("Slots"),
-                  "Slots that change: %d", &check_changes);
+      const std::size_t slots = check.out.rfind("Slots");  // none if it failed
+      if (slots != std::string::npos) {
+        std::sscanf(check.out.c_str() + slots, "Slots that change: %d",
+                    &check_changes);
+      }
     }
     const Result r = Run({.args = c.args, .console = c.console});
     EXPECT_EQ(r.out, c.console == Console::kStdoutClosed ? "" : DONE);
