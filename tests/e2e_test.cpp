@@ -90,7 +90,7 @@ TEST_F(EndToEnd, StoresTheNames) {
   const std::string example = ReadFile(EXAMPLES_DIR "/progs.dat");
   std::string example_list = ReadFile(EXAMPLES_DIR "/bpmaps.cfg");
   Prepare(example, example_list);
-  Run();
+  ASSERT_TRUE(Succeeded(Run())) << "storing the example";
   const std::string example_stored = ReadFile(Progs());
   std::replace(example_list.begin(), example_list.end(), '\n', '\r');
   const struct {
@@ -154,8 +154,11 @@ TEST_F(EndToEnd, StoresTheNames) {
       EXPECT_EQ(fs::last_write_time(Progs()), old);
       EXPECT_EQ(fs::last_write_time(Config()), old);
       EXPECT_EQ(ReadFile(Progs()), c.progs);
-      std::sscanf(check.out.c_str() + check.out.rfind("Slots"),
-                  "Slots that change: %d", &check_changes);
+      const std::size_t slots = check.out.rfind("Slots");  // none if it failed
+      if (slots != std::string::npos) {
+        std::sscanf(check.out.c_str() + slots, "Slots that change: %d",
+                    &check_changes);
+      }
     }
     const Result r = Run({.args = c.args, .console = c.console});
     EXPECT_EQ(r.out, c.console == Console::kStdoutClosed ? "" : DONE);

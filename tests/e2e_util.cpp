@@ -253,7 +253,17 @@ Result EndToEnd::Run(const RunOptions& options) {
   return {options.console == Console::kTerminal ? AsTyped(raw_out)
                                                 : FromConsole(raw_out),
           raw_out, FromConsole(ReadFile(err)),
-          WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+          WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+          WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+}
+
+testing::AssertionResult Succeeded(const Result& result) {
+  if (result.status == 0) return testing::AssertionSuccess();
+  testing::AssertionResult failed = testing::AssertionFailure();
+  failed << "the run ended with status " << result.status;
+  if (result.signal_number != 0)
+    failed << ", by signal " << result.signal_number;
+  return failed << "\nstderr:\n" << result.err << "\nstdout:\n" << result.out;
 }
 
 Result EndToEnd::RunBpmaps(std::vector<std::string> args, bool as_nobody,

@@ -50,8 +50,13 @@ struct Result {
   std::string out;
   std::string raw_out;  // stdout as the program wrote it
   std::string err;
-  int status;  // exit status, or -1 when ended by a signal
+  int status;             // exit status, or -1 when ended by a signal
+  int signal_number = 0;  // that ended it: SIGALRM when it hung
 };
+
+/// Passes when a run exited with status 0; else says its status and what it
+/// printed, for a run whose output a test goes on to build on.
+testing::AssertionResult Succeeded(const Result& result);
 
 /// How a run is started.
 struct RunOptions {
