@@ -264,22 +264,18 @@ bool AnyWanted() {
 bool LookUpMaps(const char* const* folders, int count, Archives archives) {
   damaged = false;
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
+    // After the parse every slot holds a name and its NUL.
     const char* name = progs_image + SlotPosition(n);
-    const void* nul = std::memchr(name, '\0', MAX_MAP_NAME + 1);
-    const std::size_t length =
-        nul == nullptr
-            ? MAX_MAP_NAME + 1
-            : static_cast<std::size_t>(static_cast<const char*>(nul) - name);
     hint[n][0] = '\0';
     wanted[n] = false;
-    if (length == 0 || length > MAX_MAP_NAME) {
+    if (name[0] == '\0') {
       state[n] = MapState::kNoName;
       std::strcpy(column[n], "-");
       continue;
     }
     state[n] = MapState::kMissing;
-    std::snprintf(entry[n], ENTRY_SIZE, "%s%.*s%s", MAPS_PREFIX,
-                  static_cast<int>(length), name, MAP_SUFFIX);
+    std::snprintf(entry[n], ENTRY_SIZE, "%s%s%s", MAPS_PREFIX, name,
+                  MAP_SUFFIX);
     entry_length[n] = static_cast<int>(std::strlen(entry[n]));
     wanted[n] = !ReachesOut(entry[n] + sizeof MAPS_PREFIX - 1);
     std::strcpy(column[n], wanted[n] ? "not found"

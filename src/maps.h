@@ -18,7 +18,8 @@ enum class MapState : std::uint8_t { kNoName, kFound, kMissing };
 /// server does, in count folders in turn: the file maps/NAME.bsp, then the
 /// entry maps/NAME.bsp of the archives that archives counts. Prints a
 /// "Note:" line on stderr for each archive it cannot read; false when one
-/// of those counts, since a server refuses to start on it.
+/// of those counts, since a server refuses to start on it. Needs the map
+/// list applied: every slot then ends in a NUL.
 bool LookUpMaps(const char* const* folders, int count, Archives archives);
 
 /// What LookUpMaps found of slot n's map.
