@@ -43,6 +43,8 @@ constexpr Field ZIP64_END_DIRECTORY_SIZE = {40, 8};
 constexpr Field ZIP64_END_DIRECTORY_OFFSET = {48, 8};
 
 constexpr int ZIP_ENTRY_SIZE = 46;  // a zip directory entry before its name
+constexpr Field ENTRY_METHOD = {10, 2};
+constexpr std::uint64_t STORED = 0;  // the method of data kept as it is
 constexpr Field ENTRY_DATA_SIZE = {20, 4};
 constexpr Field ENTRY_FULL_SIZE = {24, 4};
 constexpr Field ENTRY_NAME_LENGTH = {28, 2};
@@ -50,6 +52,11 @@ constexpr Field ENTRY_EXTRA_LENGTH = {30, 2};
 constexpr Field ENTRY_COMMENT_LENGTH = {32, 2};
 constexpr Field ENTRY_LOCAL_OFFSET = {42, 4};
 constexpr int LOCAL_HEADER_SIZE = 30;  // an entry's own header before its name
+constexpr Field LOCAL_NAME_LENGTH = {26, 2};
+constexpr Field LOCAL_EXTRA_LENGTH = {28, 2};
+// Room for an entry's own name and extra fields within the read of its
+// header, so that most entries' first bytes come in the same read.
+constexpr int LOCAL_ROOM = 1024;
 
 constexpr int EXTRA_HEADER_SIZE = 4;  // an extra field's id and length
 constexpr Field EXTRA_ID = {0, 2};
@@ -60,6 +67,7 @@ constexpr int ZIP64_VALUE_SIZE = 8;
 // What a zip field holds when the ZIP64 records hold its value.
 constexpr std::uint64_t IN_ZIP64 = 0xFFFFFFFF;
 constexpr std::uint64_t COUNT_IN_ZIP64 = 0xFFFF;
+constexpr std::uint64_t COUNT_MODULO = 0x10000;  // of a 16-bit entry count
 
 // The end of a zip directory and the longest comment after it fit, so one
 // read of the tail finds the end.
@@ -71,9 +79,15 @@ constexpr char ZIP_DAMAGED[] = "its zip directory is damaged";
 
 // The only bytes of an archive held at any time: a window on it.
 char piece[PIECE_SIZE];
-std::FILE* archive;         // the stream that ReadArchiveDirectory reads
+const InputFile* archive;   // the file being read
 std::uint64_t piece_start;  // offset of piece[0] in the archive
 std::uint64_t piece_end;    // piece holds the bytes up to here
+
+// Starts reading file, with an empty window.
+void Open(const InputFile& file) {
+  archive = &file;
+  piece_start = piece_end = 0;
+}
 
 std::uint64_t Get(const char* record, Field field) {
   std::uint64_t value = 0;
@@ -91,13 +105,14 @@ bool Within(Span bytes, std::uint64_t limit) {
 
 // The bytes, at most PIECE_SIZE, which end at or before limit: a new piece
 // starts at them and stops at limit, unless the window holds them already.
-// nullptr when they cannot be read.
+// nullptr when they cannot be read, or break those bounds.
 const char* Fetch(Span bytes, std::uint64_t limit) {
+  if (bytes.size > PIECE_SIZE || !Within(bytes, limit)) return nullptr;
   if (bytes.offset < piece_start || bytes.offset + bytes.size > piece_end) {
     const std::uint64_t end =
         limit - bytes.offset < PIECE_SIZE ? limit : bytes.offset + PIECE_SIZE;
     piece_start = piece_end = 0;  // a failed read leaves no window
-    if (!ReadAt(archive, static_cast<std::int64_t>(bytes.offset), piece,
+    if (!ReadAt(*archive, bytes.offset, piece,
                 static_cast<std::size_t>(end - bytes.offset))) {
       return nullptr;
     }
@@ -105,35 +120,6 @@ const char* Fetch(Span bytes, std::uint64_t limit) {
     piece_end = end;
   }
   return piece + (bytes.offset - piece_start);
-}
-
-const char* ReadPack(std::uint64_t length,
-                     void (*visit)(const char* name, int length)) {
-  if (length < PACK_HEADER_SIZE) return "it is too short for a PACK archive";
-  const char* header = Fetch({0, PACK_HEADER_SIZE}, length);
-  if (header == nullptr) return CANNOT_READ;
-  if (std::memcmp(header, "PACK", 4) != 0) return "it is no PACK archive";
-  const Span directory = {Get(header, PACK_DIRECTORY_OFFSET),
-                          Get(header, PACK_DIRECTORY_LENGTH)};
-  if (directory.size % PACK_ENTRY_SIZE != 0) {
-    return "its directory's length is no multiple of 64";
-  }
-  if (!Within(directory, length)) {
-    return "its directory lies past the end of the file";
-  }
-  const std::uint64_t end = directory.offset + directory.size;
-  for (std::uint64_t at = directory.offset; at < end; at += PACK_ENTRY_SIZE) {
-    const char* entry = Fetch({at, PACK_ENTRY_SIZE}, end);
-    if (entry == nullptr) return CANNOT_READ;
-    const void* nul = std::memchr(entry, '\0', MAX_ENTRY_NAME);
-    if (nul == nullptr) return "an entry's name holds no NUL";
-    if (!Within({Get(entry, PACK_DATA_OFFSET), Get(entry, PACK_DATA_LENGTH)},
-                length)) {
-      return "an entry's data lies past the end of the file";
-    }
-    visit(entry, static_cast<int>(static_cast<const char*>(nul) - entry));
-  }
-  return nullptr;
 }
 
 // True when bytes, with room bytes up to the end of the file, hold the end
@@ -199,9 +185,12 @@ const char* ReadZip64Extra(const char* entry, std::uint64_t entry_at,
   return ZIP_DAMAGED;  // a field says 0xFFFFFFFF with no ZIP64 value for it
 }
 
-// Visits the entries of the zip directory, which claims count entries.
-const char* ReadZipEntries(Span directory, std::uint64_t count,
-                           void (*visit)(const char* name, int length)) {
+// Visits the entries of the zip directory, which claims count entries, or
+// that many modulo 65,536 when wide is false. Every offset an entry gives
+// is shift bytes short of where it lies.
+const char* ReadZipEntries(Span directory, std::uint64_t count, bool wide,
+                           std::uint64_t shift, EntryVisitor visit,
+                           void* context) {
   const std::uint64_t end = directory.offset + directory.size;
   std::uint64_t seen = 0;  // bounded by the bytes, never by count
   for (std::uint64_t at = directory.offset; at < end; ++seen) {
@@ -214,29 +203,90 @@ const char* ReadZipEntries(Span directory, std::uint64_t count,
                                      Get(entry, ENTRY_EXTRA_LENGTH) +
                                      Get(entry, ENTRY_COMMENT_LENGTH);
     if (entry_size > end - at) return ZIP_DAMAGED;
+    const bool compressed = Get(entry, ENTRY_METHOD) != STORED;
     Span data = {Get(entry, ENTRY_LOCAL_OFFSET), Get(entry, ENTRY_DATA_SIZE)};
     if (data.size == IN_ZIP64 || data.offset == IN_ZIP64) {
       const char* reason = ReadZip64Extra(entry, at, end, data);
       if (reason != nullptr) return reason;
     }
     // The entry's own header, its name and its data lie before the directory.
-    if (data.offset > directory.offset ||
-        !Within({data.offset + LOCAL_HEADER_SIZE + name_length, data.size},
+    if (data.offset > directory.offset - shift ||
+        !Within({data.offset + shift + LOCAL_HEADER_SIZE + name_length,
+                 data.size},
                 directory.offset)) {
       return "an entry's data runs into its zip directory";
     }
     if (name_length <= MAX_ENTRY_NAME) {
       const char* name = Fetch({at + ZIP_ENTRY_SIZE, name_length}, end);
       if (name == nullptr) return CANNOT_READ;
-      visit(name, static_cast<int>(name_length));
+      visit({name, static_cast<int>(name_length), data.offset + shift,
+             data.size, compressed},
+            context);
     }
     at += entry_size;
   }
-  return seen == count ? nullptr : ZIP_DAMAGED;
+  return (wide ? seen : seen % COUNT_MODULO) == count ? nullptr : ZIP_DAMAGED;
 }
 
-const char* ReadZip(std::uint64_t length,
-                    void (*visit)(const char* name, int length)) {
+}  // namespace
+
+PackHead ReadPackHead(const InputFile& file) {
+  Open(file);
+  PackHead head = {PackShape::kShort, 0, 0};
+  if (file.length < PACK_HEADER_SIZE) return head;
+  const char* header = Fetch({0, PACK_HEADER_SIZE}, PACK_HEADER_SIZE);
+  if (header == nullptr) {
+    head.shape = PackShape::kUnreadable;
+    return head;
+  }
+  const Span directory = {Get(header, PACK_DIRECTORY_OFFSET),
+                          Get(header, PACK_DIRECTORY_LENGTH)};
+  head.offset = directory.offset;
+  head.entries = directory.size / PACK_ENTRY_SIZE;
+  head.shape = std::memcmp(header, "PACK", 4) != 0 ? PackShape::kNotPack
+               : directory.offset > INT32_MAX || directory.size > INT32_MAX
+                   ? PackShape::kNegative
+               : head.entries == 0 ? PackShape::kNoEntries
+               : directory.size % PACK_ENTRY_SIZE != 0 ? PackShape::kRagged
+               : !Within(directory, file.length) ? PackShape::kPastEnd
+                                                 : PackShape::kSound;
+  return head;
+}
+
+const char* ReadPackEntries(const InputFile& file, const PackHead& head,
+                            std::uint64_t& budget, std::uint64_t& nameless,
+                            EntryVisitor visit, void* context) {
+  Open(file);
+  nameless = 0;
+  // Whole entries only, and none past the end of the file.
+  std::uint64_t entries = head.entries;
+  if (head.offset > file.length) entries = 0;
+  if (entries > (file.length - head.offset) / PACK_ENTRY_SIZE) {
+    entries = (file.length - head.offset) / PACK_ENTRY_SIZE;
+  }
+  const std::uint64_t end = head.offset + entries * PACK_ENTRY_SIZE;
+  if (end - head.offset > budget) return OVER_BUDGET;
+  budget -= end - head.offset;
+  for (std::uint64_t at = head.offset; at < end; at += PACK_ENTRY_SIZE) {
+    const char* entry = Fetch({at, PACK_ENTRY_SIZE}, end);
+    if (entry == nullptr) return CANNOT_READ;
+    const void* nul = std::memchr(entry, '\0', MAX_ENTRY_NAME);
+    if (nul == nullptr) {
+      ++nameless;
+      continue;
+    }
+    visit({entry, static_cast<int>(static_cast<const char*>(nul) - entry),
+           Get(entry, PACK_DATA_OFFSET), Get(entry, PACK_DATA_LENGTH), false},
+          context);
+  }
+  return nullptr;
+}
+
+const char* ReadZipDirectory(const InputFile& file, std::uint64_t& budget,
+                             EntryVisitor visit, void* context) {
+  Open(file);
+  const std::uint64_t length = file.length;
+  if (length == 0) return "it is empty";
   std::uint64_t end_at = 0;
   const char* reason = FindZipEnd(length, end_at);
   if (reason != nullptr) return reason;
@@ -245,7 +295,8 @@ const char* ReadZip(std::uint64_t length,
   std::uint64_t count = Get(end, END_COUNT);
   Span directory = {Get(end, END_DIRECTORY_OFFSET),
                     Get(end, END_DIRECTORY_SIZE)};
-  std::uint64_t limit = end_at;  // the directory lies before its end
+  std::uint64_t limit = end_at;  // the directory ends where its end starts
+  bool wide = false;             // count holds every bit of the number
   if (count == COUNT_IN_ZIP64 || directory.size == IN_ZIP64 ||
       directory.offset == IN_ZIP64) {
     // Without a locator the fields mean what they say, as in a zip of
@@ -269,24 +320,60 @@ const char* ReadZip(std::uint64_t length,
       directory = {Get(bytes, ZIP64_END_DIRECTORY_OFFSET),
                    Get(bytes, ZIP64_END_DIRECTORY_SIZE)};
       limit = record.offset;
+      wide = true;
     }
   }
-  if (!Within(directory, limit)) {
+  // Where the directory really starts: bytes before the zip move it on.
+  if (directory.size > limit || directory.offset > limit - directory.size) {
     return "its zip directory lies past the end of the file";
   }
-  return ReadZipEntries(directory, count, visit);
+  const std::uint64_t shift = limit - directory.size - directory.offset;
+  directory.offset += shift;
+  if (directory.size > budget) return OVER_BUDGET;
+  budget -= directory.size;
+  return ReadZipEntries(directory, count, wide, shift, visit, context);
 }
 
-}  // namespace
-
-const char* ReadArchiveDirectory(std::FILE* stream, ArchiveKind kind,
-                                 void (*visit)(const char* name, int length)) {
-  archive = stream;
-  piece_start = piece_end = 0;
-  const std::int64_t length = FileLength(stream);
-  if (length < 0) return CANNOT_READ;
-  if (length == 0) return "it is empty";
-  const auto bytes = static_cast<std::uint64_t>(length);
-  return kind == ArchiveKind::kPack ? ReadPack(bytes, visit)
-                                    : ReadZip(bytes, visit);
+const char* ReadEntryStart(const InputFile& file, const ArchiveEntry& entry,
+                           bool zip, char* buffer, std::size_t size,
+                           std::size_t& got, std::uint64_t& present) {
+  got = 0;
+  present = 0;
+  std::uint64_t start = entry.offset;
+  if (zip) {
+    // The entry's own header, and as much of its data as the buffer takes.
+    char head[LOCAL_HEADER_SIZE + LOCAL_ROOM];
+    if (start > file.length) return "its entry lies past the end of the file";
+    std::uint64_t want = file.length - start;
+    if (want > sizeof head) want = sizeof head;
+    if (want < LOCAL_HEADER_SIZE ||
+        !ReadAt(file, start, head, static_cast<std::size_t>(want))) {
+      return CANNOT_READ;
+    }
+    if (std::memcmp(head, "PK\3\4", 4) != 0) {
+      return "its entry's own header is damaged";
+    }
+    const std::uint64_t skip = LOCAL_HEADER_SIZE +
+                               Get(head, LOCAL_NAME_LENGTH) +
+                               Get(head, LOCAL_EXTRA_LENGTH);
+    start += skip;
+    if (start > file.length) return "its entry lies past the end of the file";
+    present = file.length - start < entry.size ? file.length - start
+                                                : entry.size;
+    got = static_cast<std::size_t>(present < size ? present : size);
+    if (skip + got <= want) {
+      std::memcpy(buffer, head + skip, got);
+      return nullptr;
+    }
+  } else {
+    if (start > file.length) start = file.length;
+    present = file.length - start < entry.size ? file.length - start
+                                                : entry.size;
+    got = static_cast<std::size_t>(present < size ? present : size);
+  }
+  if (got > 0 && !ReadAt(file, start, buffer, got)) {
+    got = 0;
+    return CANNOT_READ;
+  }
+  return nullptr;
 }

@@ -1,21 +1,81 @@
 #ifndef BPADMIN_ARCHIVE_H_
 #define BPADMIN_ARCHIVE_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
-/// The two kinds of archive a game folder may hold.
-enum class ArchiveKind : std::uint8_t { kPack, kZip };
+#include "platform.h"
 
-/// Longest entry name that ReadArchiveDirectory hands on: a PACK name's room.
+/// Longest entry name that the readers hand on: a PACK name's room.
 inline constexpr int MAX_ENTRY_NAME = 56;
 
-/// Reads the directory of the archive that stream reads, and calls visit
-/// with each entry's name (not NUL-terminated) and its length, for names of
-/// at most MAX_ENTRY_NAME bytes. Returns nullptr when the whole directory
-/// was read, else a short reason why not (for "Note: cannot read ARCHIVE:
-/// REASON"), after visiting some entries perhaps.
-const char* ReadArchiveDirectory(std::FILE* stream, ArchiveKind kind,
-                                 void (*visit)(const char* name, int length));
+/// One entry of an archive's directory, as a reader hands it on.
+struct ArchiveEntry {
+  const char* name;      // not NUL-terminated
+  int length;            // of name: 0 to MAX_ENTRY_NAME
+  std::uint64_t offset;  // of its data in a PACK, of its own header in a zip
+  std::uint64_t size;    // of its data as stored
+  bool compressed;       // a zip entry not stored as it is
+};
+
+/// What a reader calls with each entry, and the context its caller gave.
+using EntryVisitor = void (*)(const ArchiveEntry& entry, void* context);
+
+/// What the 12-byte header of a PACK archive says of it.
+enum class PackShape : std::uint8_t {
+  kSound,
+  kShort,       // shorter than its header
+  kNotPack,     // not starting "PACK"
+  kNegative,    // a negative directory offset or length
+  kNoEntries,   // a directory shorter than one entry
+  kRagged,      // a directory length that is no multiple of 64
+  kPastEnd,     // a directory that runs past the end of the file
+  kUnreadable,  // the header could not be read
+};
+
+/// A PACK archive's directory, as its header gives it.
+struct PackHead {
+  PackShape shape;
+  std::uint64_t offset;   // of the directory
+  std::uint64_t entries;  // whole 64-byte entries it claims
+};
+
+/// What a reader returns when reading a directory would take more than the
+/// bytes left to it.
+inline constexpr char OVER_BUDGET[] = "the check read no more archives";
+
+/// Judges the PACK archive in file by its header alone, with one read.
+PackHead ReadPackHead(const InputFile& file);
+
+/// Visits each whole entry of head's directory whose name ends in a NUL,
+/// reading it in pieces, and counts in nameless those whose name does not.
+/// An entry's data is handed on as its entry says, even past the end of the
+/// file. Takes the directory's bytes from budget; returns nullptr when it
+/// read them all, else a reason (OVER_BUDGET, "it cannot be read").
+const char* ReadPackEntries(const InputFile& file, const PackHead& head,
+                            std::uint64_t& budget, std::uint64_t& nameless,
+                            EntryVisitor visit, void* context);
+
+/// Reads the directory of the zip archive in file, found from its end in
+/// the last 64 KiB, and visits each entry whose name fits MAX_ENTRY_NAME.
+/// Bytes before the zip (a self-extracting stub) shift every offset, as
+/// zip readers take them; a 16-bit entry count is taken modulo 65,536. An
+/// entry's own header and data must lie before the directory. Takes the
+/// directory's bytes from budget; returns nullptr when it read it all,
+/// else a short reason (for "Note: cannot read ARCHIVE: REASON"), after
+/// visiting some entries perhaps.
+const char* ReadZipDirectory(const InputFile& file, std::uint64_t& budget,
+                             EntryVisitor visit, void* context);
+
+/// Reads the first bytes of an entry's data, at most size of them, into
+/// buffer, with one read where a zip entry's own header is short: got says
+/// how many were read, and present how many of its size lie in the file.
+/// zip says whether entry came from a zip. Returns nullptr, or a reason.
+const char* ReadEntryStart(const InputFile& file, const ArchiveEntry& entry,
+                           bool zip, char* buffer, std::size_t size,
+                           std::size_t& got, std::uint64_t& present);
+
+/// These readers share one static window on the archive: they are not
+/// re-entrant, and no file position is moved.
 
 #endif  // BPADMIN_ARCHIVE_H_

@@ -112,24 +112,65 @@ const char* map_folders[MAX_MAP_FOLDERS];
 int map_folder_count = 0;
 Archives archives = Archives::kNumbered;
 
-// Prints after the table whether every named map was found; true if so.
-bool PrintMapsFound() {
+// Adds to line each slot whose map is in state, as "Label: N (slots a, b)."
+// with the label after a first sentence in lower case; returns how many.
+int CountSlots(char (&line)[LINE_SIZE], MapState state, const char* label) {
   char slots[MAP_SLOT_COUNT * sizeof ", 9"] = "";
-  int missing = 0;
+  int count = 0;
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
-    if (MapStateOf(n) != MapState::kMissing) continue;
+    if (MapStateOf(n) != state) continue;
     const std::size_t end = std::strlen(slots);
     std::snprintf(slots + end, sizeof slots - end, "%s%d",
-                  missing == 0 ? "" : ", ", n);
-    ++missing;
+                  count == 0 ? "" : ", ", n);
+    ++count;
   }
-  if (missing == 0) {
+  if (count > 0) {
+    const std::size_t end = std::strlen(line);
+    std::snprintf(line + end, sizeof line - end, "%s%s: %d (%s %s).",
+                  end == 0 ? "" : " ", label, count,
+                  count == 1 ? "slot" : "slots", slots);
+  }
+  return count;
+}
+
+// Prints after the table whether the server plays every named map, and
+// why not; true if it does.
+bool PrintMapsPlayed(bool server_starts) {
+  char line[LINE_SIZE] = "";
+  const int unplayed =
+      CountSlots(line, MapState::kMissing, "Maps not found") +
+      CountSlots(line, MapState::kCannotLoad, "Maps that cannot load") +
+      CountSlots(line, MapState::kSplit, "Names the console splits");
+  if (!server_starts) {
+    const std::size_t end = std::strlen(line);
+    std::snprintf(line + end, sizeof line - end, "%s",
+                  end == 0 ? "The server stops at start-up on an archive."
+                           : " The server stops at start-up on an archive.");
+  }
+  if (line[0] == '\0') {
     Print(stdout, "Every named map was found.\n");
   } else {
-    Print(stdout, "Maps not found: %d (%s %s).\n", missing,
-          missing == 1 ? "slot" : "slots", slots);
+    Print(stdout, "%s\n", line);
   }
-  return missing == 0;
+  return unplayed == 0 && server_starts;
+}
+
+// Notes each name of the map list that a server's console does not pass
+// whole to its map switch.
+void NoteConsoleFaults() {
+  for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
+    const char* name = progs_image + SlotPosition(n);
+    char why[CONSOLE_FAULT_SIZE];
+    if (name[0] == '\0' || !ConsoleFault(name, why)) continue;
+    char quoted[QUOTED_NAME_SIZE];
+    QuoteMapName(name, Quoting::kVisible, quoted);
+    char line[LINE_SIZE];
+    FormatLine(line,
+               "Note: the server's console does not pass slot %d's name %s "
+               "whole: %s\n",
+               n, quoted, why);
+    WriteText(stderr, line);
+  }
 }
 
 // Runs bpadmin's own steps on list and progs, short of the write: closing
@@ -141,8 +182,9 @@ void Check(const char* list, const char* progs) {
   SetErrorNote(EncodingNote);
   SlotContents before;
   std::fclose(PrepareWrite(progs, list, Progress::kQuiet, &before).stream);
+  NoteConsoleFaults();
   const bool maps = map_folder_count > 0;
-  const bool archives_read =
+  const bool server_starts =
       !maps || LookUpMaps(map_folders, map_folder_count, archives);
   Print(stdout, maps ? "  slot  %-18s %-18s %s\n" : "  slot  %-18s %s\n", "now",
         "after", "map");
@@ -164,7 +206,7 @@ void Check(const char* list, const char* progs) {
     }
   }
   Print(stdout, "Slots that change: %d of %d.\n", changes, MAP_SLOT_COUNT);
-  if (maps && !(PrintMapsFound() && archives_read)) EndRun(1);
+  if (maps && !PrintMapsPlayed(server_starts)) EndRun(1);
 }
 
 // True when arg is exactly word.
@@ -191,6 +233,7 @@ bool TakeCheckOption(int argc, char** argv, int& i) {
       arg[MAPS_LENGTH] == '=' ? arg + MAPS_LENGTH + 1 : nullptr;
   if (folder == nullptr && i + 1 < argc) folder = argv[++i];
   if (folder == nullptr) UsageError("option '--maps' needs a folder\n");
+  if (folder[0] == '\0') UsageError("the folder name of --maps is empty\n");
   if (map_folder_count == MAX_MAP_FOLDERS) {
     UsageError("at most %d folders with --maps\n", MAX_MAP_FOLDERS);
   }

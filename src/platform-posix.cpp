@@ -85,23 +85,58 @@ void HoldOwnConsoleWindow() {}
 
 bool IsPlatformHelpWord(const char* /*word*/) { return false; }
 
-bool ReadAt(std::FILE* stream, std::int64_t offset, char* buffer,
-            std::size_t size) {
-  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 &&
-         std::fread(buffer, 1, size, stream) == size;
+FileType OpenInput(const char* path, InputFile& file) {
+  // O_NONBLOCK: a FIFO opens at once, and is then refused.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ||
+                   errno == ELOOP
+               ? FileType::kMissing
+               : FileType::kDenied;
+  }
+  struct stat info = {};
+  FileType type = FileType::kDenied;
+  if (fstat(fd, &info) == 0) {
+    type = S_ISREG(info.st_mode)    ? FileType::kFile
+           : S_ISDIR(info.st_mode)  ? FileType::kFolder
+           : S_ISFIFO(info.st_mode) ? FileType::kFifo
+                                    : FileType::kDevice;
+  }
+  if (type != FileType::kFile) {
+    close(fd);
+    return type;
+  }
+  file = {fd, static_cast<std::uint64_t>(info.st_size)};
+  return type;
 }
 
-std::int64_t FileLength(std::FILE* stream) {
-  if (fseeko(stream, 0, SEEK_END) != 0) return -1;
-  return ftello(stream);
+bool ReadAt(const InputFile& file, std::uint64_t offset, char* buffer,
+            std::size_t size) {
+  const auto fd = static_cast<int>(file.handle);
+  while (size > 0) {
+    if (offset > static_cast<std::uint64_t>(INT64_MAX) - size) return false;
+    const ssize_t got = pread(fd, buffer, size, static_cast<off_t>(offset));
+    if (got <= 0) return false;
+    const auto count = static_cast<std::size_t>(got);
+    buffer += count;
+    offset += count;
+    size -= count;
+  }
+  return true;
 }
+
+void CloseInput(const InputFile& file) { close(static_cast<int>(file.handle)); }
+
+// A backslash is a byte of a name here.
+char SeparatorUnder(const char* /*folder*/) { return '/'; }
 
 bool IsFolder(const char* path) {
   struct stat info = {};
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool ListFolder(const char* path, void (*visit)(const char* name)) {
+bool ListFolder(const char* path, void (*visit)(const char* name, void* context),
+                void* context) {
   DIR* folder = opendir(path);
   if (folder == nullptr) return false;
   for (;;) {
@@ -110,7 +145,7 @@ bool ListFolder(const char* path, void (*visit)(const char* name)) {
     if (entry == nullptr) break;
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-      visit(name);
+      visit(name, context);
     }
   }
   const bool listed = errno == 0;

@@ -198,15 +198,61 @@ bool IsPlatformHelpWord(const char* word) {
   return word[0] == '/' && word[1] == '?' && word[2] == '\0';
 }
 
-bool ReadAt(std::FILE* stream, std::int64_t offset, char* buffer,
-            std::size_t size) {
-  return _fseeki64(stream, offset, SEEK_SET) == 0 &&
-         std::fread(buffer, 1, size, stream) == size;
+FileType OpenInput(const char* path, InputFile& file) {
+  wchar_t wide[WIDE_PATH_SIZE];
+  if (!Widen(path, wide)) return FileType::kMissing;
+  const HANDLE handle =
+      CreateFileW(wide, GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
+        error == ERROR_INVALID_NAME || error == ERROR_FILENAME_EXCED_RANGE) {
+      return FileType::kMissing;
+    }
+    return IsFolder(path) ? FileType::kFolder : FileType::kDenied;
+  }
+  LARGE_INTEGER size = {};
+  const DWORD kind = GetFileType(handle);
+  if (kind != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+    CloseHandle(handle);
+    return kind == FILE_TYPE_PIPE ? FileType::kFifo
+           : kind == FILE_TYPE_DISK ? FileType::kDenied
+                                    : FileType::kDevice;
+  }
+  file = {reinterpret_cast<std::intptr_t>(handle),
+          static_cast<std::uint64_t>(size.QuadPart)};
+  return FileType::kFile;
 }
 
-std::int64_t FileLength(std::FILE* stream) {
-  if (_fseeki64(stream, 0, SEEK_END) != 0) return -1;
-  return _ftelli64(stream);
+bool ReadAt(const InputFile& file, std::uint64_t offset, char* buffer,
+            std::size_t size) {
+  const auto handle = reinterpret_cast<HANDLE>(file.handle);
+  while (size > 0) {
+    // The offset rides in the request: no file position is moved.
+    OVERLAPPED at = {};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const DWORD want = size < 0x40000000 ? static_cast<DWORD>(size) : 0x40000000;
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer, want, &got, &at) || got == 0) return false;
+    buffer += got;
+    offset += got;
+    size -= got;
+  }
+  return true;
+}
+
+void CloseInput(const InputFile& file) {
+  CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+}
+
+char SeparatorUnder(const char* folder) {
+  const char* slash = std::strrchr(folder, '/');
+  const char* backslash = std::strrchr(folder, '\\');
+  return backslash != nullptr && (slash == nullptr || backslash > slash) ? '\\'
+                                                                        : '/';
 }
 
 bool IsFolder(const char* path) {
@@ -217,7 +263,8 @@ bool IsFolder(const char* path) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool ListFolder(const char* path, void (*visit)(const char* name)) {
+bool ListFolder(const char* path, void (*visit)(const char* name, void* context),
+                void* context) {
   char pattern[LINE_SIZE];
   wchar_t wide[WIDE_PATH_SIZE];
   if (std::snprintf(pattern, sizeof pattern, "%s\\*", path) >=
@@ -234,7 +281,7 @@ bool ListFolder(const char* path, void (*visit)(const char* name)) {
     if (WideCharToMultiByte(CP_UTF8, 0, entry.cFileName, -1, name, sizeof name,
                             nullptr, nullptr) != 0 &&
         std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) {
-      visit(name);
+      visit(name, context);
     }
   } while (FindNextFileW(search, &entry));
   const bool listed = GetLastError() == ERROR_NO_MORE_FILES;

@@ -42,18 +42,45 @@ void HoldOwnConsoleWindow();
 /// True when word asks for help in this system's own way ("/?" on Windows).
 bool IsPlatformHelpWord(const char* word);
 
-/// Reads size bytes at offset of stream into buffer; false unless all were.
-bool ReadAt(std::FILE* stream, std::int64_t offset, char* buffer,
+/// What a path names, as a read-only open of it finds.
+enum class FileType : std::uint8_t {
+  kFile,     // a regular file, now open
+  kMissing,  // nothing, or a name the system cannot take
+  kFolder,
+  kFifo,
+  kDevice,
+  kDenied,  // there, but it cannot be opened
+};
+
+/// A file open to read: the system's handle of it, and its length.
+struct InputFile {
+  std::intptr_t handle;
+  std::uint64_t length;
+};
+
+/// Opens path to read as a program's plain open does, never waiting on a
+/// FIFO or a device; only a regular file is left open, in file.
+FileType OpenInput(const char* path, InputFile& file);
+
+/// Reads size bytes at offset of file into buffer, in one call where the
+/// system allows it; false unless all were read. Moves no file position.
+bool ReadAt(const InputFile& file, std::uint64_t offset, char* buffer,
             std::size_t size);
 
-/// The length of the file that stream reads, or -1 when it cannot be told.
-std::int64_t FileLength(std::FILE* stream);
+/// Closes a file that OpenInput opened.
+void CloseInput(const InputFile& file);
+
+/// The separator a path under folder takes: a backslash on Windows when the
+/// last separator folder holds is one, '/' everywhere else.
+char SeparatorUnder(const char* folder);
 
 /// True when path names a folder, or a link to one.
 bool IsFolder(const char* path);
 
-/// Calls visit with the name, in UTF-8, of each entry of the folder at path
-/// but "." and ".."; false when the folder cannot be listed.
-bool ListFolder(const char* path, void (*visit)(const char* name));
+/// Calls visit with context and the name of each entry of the folder at
+/// path but "." and "..": the system's own bytes on POSIX, UTF-8 on
+/// Windows. False when the folder cannot be listed to its end.
+bool ListFolder(const char* path, void (*visit)(const char* name, void* context),
+                void* context);
 
 #endif  // BPADMIN_PLATFORM_H_

@@ -7,32 +7,84 @@
 #include <string>
 #include <vector>
 
+#include "platform.h"
+#include "e2e_util.h"
 #include "test_util.h"
 
 namespace {
+
+// Which reader a case takes.
+enum class ArchiveKind : std::uint8_t { kPack, kZip };
 
 constexpr auto PACK = ArchiveKind::kPack;
 constexpr auto ZIP = ArchiveKind::kZip;
 
 std::vector<std::string> visited;  // the names handed to Visit, in turn
+std::uint64_t archive_length;      // of the archive being read
+bool data_outside;                 // an entry's data past its end
 
-void Visit(const char* name, int length) {
-  ASSERT_GE(length, 0);
-  ASSERT_LE(length, MAX_ENTRY_NAME);
-  visited.emplace_back(name, static_cast<std::size_t>(length));
+void Visit(const ArchiveEntry& entry, void* context) {
+  ASSERT_EQ(context, &visited);
+  ASSERT_GE(entry.length, 0);
+  ASSERT_LE(entry.length, MAX_ENTRY_NAME);
+  visited.emplace_back(entry.name, static_cast<std::size_t>(entry.length));
+  data_outside = data_outside || entry.offset > archive_length ||
+                 entry.size > archive_length - entry.offset;
 }
 
-// Reads the directory of an archive of bytes through a temporary file;
-// returns the reason, or "" when it read it all.
-std::string Read(const std::string& bytes, ArchiveKind kind) {
+// What a PACK's header says, as a note names it; "" for a sound one.
+std::string Shape(PackShape shape, std::uint64_t length) {
+  switch (shape) {
+    case PackShape::kShort:
+      return length == 0 ? "it is empty" : "it is too short for a PACK archive";
+    case PackShape::kNotPack: return "it is no PACK archive";
+    case PackShape::kNegative:
+      return "its directory's offset or length is negative";
+    case PackShape::kRagged:
+      return "its directory's length is no multiple of 64";
+    case PackShape::kPastEnd:
+      return "its directory lies past the end of the file";
+    case PackShape::kUnreadable: return "it cannot be read";
+    case PackShape::kSound:
+    case PackShape::kNoEntries: break;
+  }
+  return "";
+}
+
+// Reads the directory of the archive in the file at path; returns the
+// reason, or "" when it read it all.
+std::string ReadFileAt(const std::string& path, ArchiveKind kind) {
   visited.clear();
-  std::FILE* stream = std::tmpfile();
-  EXPECT_NE(stream, nullptr);
-  if (stream == nullptr) return "no temporary file";
-  EXPECT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), stream), bytes.size());
-  const char* reason = ReadArchiveDirectory(stream, kind, Visit);
-  std::fclose(stream);
-  return reason == nullptr ? "" : reason;
+  data_outside = false;
+  InputFile file = {};
+  EXPECT_EQ(OpenInput(path.c_str(), file), FileType::kFile);
+  archive_length = file.length;
+  std::uint64_t budget = 1ULL << 30;
+  const char* reason = nullptr;
+  std::string shape;
+  if (kind == ArchiveKind::kZip) {
+    reason = ReadZipDirectory(file, budget, Visit, &visited);
+  } else {
+    const PackHead head = ReadPackHead(file);
+    shape = Shape(head.shape, file.length);
+    std::uint64_t nameless = 0;
+    if (shape.empty()) {
+      reason = ReadPackEntries(file, head, budget, nameless, Visit, &visited);
+    }
+    if (nameless > 0) shape = "an entry's name holds no NUL";
+    if (data_outside) shape = "an entry's data lies past the end of the file";
+  }
+  CloseInput(file);
+  return reason != nullptr ? reason : shape;
+}
+
+// Reads the directory of an archive of bytes through a temporary file.
+std::string Read(const std::string& bytes, ArchiveKind kind) {
+  const std::string path = testing::TempDir() + "archive_test_archive";
+  WriteFile(path, bytes);
+  const std::string reason = ReadFileAt(path, kind);
+  std::remove(path.c_str());
+  return reason;
 }
 
 // bytes with value written as size little-endian bytes at pos; a pos past
@@ -122,6 +174,7 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
   const auto zip64_directory =
       static_cast<std::int64_t>(GetNumber(zip64, zip64.size() - 98 + 48, 8));
   const std::string lies = "its directory lies past the end of the file";
+  const std::string negative = "its directory's offset or length is negative";
   const std::string zip_lies =
       "its zip directory lies past the end of the file";
   const std::string damaged = "its zip directory is damaged";
@@ -142,11 +195,11 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
       {"directory offset at the end", Put(pack, 4, pack.size(), 4), PACK, lies},
       {"directory one entry too long", Put(pack, 8, 128, 4), PACK, lies},
       {"directory offset and length overflow 32 bits",
-       Put(pack, 4, 0xFFFFFFC0, 4), PACK, lies},
+       Put(pack, 4, 0x7FFFFFF0, 4), PACK, lies},
       {"directory offset negative as signed", Put(pack, 4, 0x80000000, 4), PACK,
-       lies},
+       negative},
       {"directory length negative as signed", Put(pack, 8, 0xFFFFFFC0, 4), PACK,
-       lies},
+       negative},
       {"millions of entries", Put(pack, 8, 64 * 4'000'000, 4), PACK, lies},
       {"directory length no multiple of 64", Put(pack, 8, 65, 4), PACK,
        "its directory's length is no multiple of 64"},
@@ -218,22 +271,22 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
 }
 
 TEST(ArchiveDirectory, GivesAReasonWhenReadsFail) {
+  // A folder opened as a file has a length but gives no bytes.
   const std::string path = testing::TempDir() + "archive_test_unreadable";
-  const struct {
-    std::string bytes;
-    ArchiveKind kind;
-  } cases[] = {{MakePack({"maps/a.bsp"}), PACK},
-               {MakeZip({"maps/a.bsp"}), ZIP}};
-  for (const auto& c : cases) {
-    std::FILE* stream = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(stream, nullptr);
-    std::fwrite(c.bytes.data(), 1, c.bytes.size(), stream);
-    std::fclose(stream);
-    stream = std::fopen(path.c_str(), "ab");  // it has a length, but no reads
-    ASSERT_NE(stream, nullptr);
-    EXPECT_STREQ(ReadArchiveDirectory(stream, c.kind, Visit),
+  for (const auto& bytes : {MakePack({"maps/a.bsp"}), MakeZip({"maps/a.bsp"})}) {
+    WriteFile(path, bytes);
+    InputFile file = {};
+    ASSERT_EQ(OpenInput(path.c_str(), file), FileType::kFile);
+    CloseInput(file);  // its handle now reads nothing
+    std::uint64_t budget = 1ULL << 30;
+    std::uint64_t nameless = 0;
+    EXPECT_EQ(ReadPackHead(file).shape, PackShape::kUnreadable);
+    EXPECT_STREQ(ReadZipDirectory(file, budget, Visit, &visited),
                  "it cannot be read");
-    std::fclose(stream);
+    const PackHead head = {PackShape::kSound, 0, 1};
+    EXPECT_STREQ(
+        ReadPackEntries(file, head, budget, nameless, Visit, &visited),
+        "it cannot be read");
   }
   std::remove(path.c_str());
 }
