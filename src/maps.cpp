@@ -390,7 +390,8 @@ Effect TakeArchive(Visit* visit, FileType type, const InputFile& file) {
   char what[LINE_SIZE];
   Describe(shape, reason, what);
   const char* consequence = visit->counted ? Consequence(effect) : "";
-  const bool unread = effect != kTolerated && effect != kBlind;
+  const bool unread =
+      effect != kTolerated && effect != kBlind && effect != kEndsChain;
   ArchiveNote(look, "Note: %s%s: %s%s%s\n", unread ? "cannot read " : "",
               visit->path, what, consequence[0] != '\0' ? ": " : "",
               consequence);

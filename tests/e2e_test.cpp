@@ -40,11 +40,11 @@ const std::string CONFIG =
     "// test rotation\r\n"
     "LOCALMAP0 = \"stonecourt\";\r\n"
     "LOCALMAP3 = \"tower2\"; LOCALMAP5 = \"map5\"; // a comment\n"
-    "LOCALMAP7 = \"the \\\"pit\\\"\";\n"
+    "LOCALMAP7 = \"the_\\\"pit\\\"\";\n"
     "LOCALMAP9 = \"abcdefghijklmno\";\n";
 const std::vector<std::pair<int, std::string>> CONFIG_NAMES = {
     {0, "stonecourt"},  {3, "tower2"},          {5, "map5"},
-    {7, "the \"pit\""}, {9, "abcdefghijklmno"},
+    {7, "the_\"pit\""}, {9, "abcdefghijklmno"},
 };
 
 // CONFIG after as many blanks as make a list of size bytes.
@@ -62,7 +62,7 @@ const std::string CHECK_TABLE =
     "*    4  \"map4\"             \"\"\n"
     "     5  \"map5\"             \"map5\"\n"
     "*    6  \"map6\"             \"\"\n"
-    "*    7  \"map7\"             \"the \\\"pit\\\"\"\n";
+    "*    7  \"map7\"             \"the_\\\"pit\\\"\"\n";
 
 // The slots whose 16 bytes differ between two progs.dat images.
 int ChangedSlots(const std::string& before, const std::string& after) {
@@ -100,6 +100,7 @@ TEST_F(EndToEnd, StoresTheNames) {
     std::string check;  // bpmaps check prints these lines, unless empty
     Console console = Console::kFiles;
     std::vector<std::string> args = {};
+    std::string check_err = "";  // a name the server's console splits
   } cases[] = {
       {"stdout and stderr files", progs, CONFIG, stored, CHECK_TABLE},
       {"stdout closed: no text lands in progs.dat", progs, CONFIG, stored, "",
@@ -129,10 +130,16 @@ TEST_F(EndToEnd, StoresTheNames) {
       {"16 bytes without a NUL, then their first 15", sixteen,
        same.substr(0, same.rfind("LOCALMAP9")) +
            "LOCALMAP9 = \"sixteen bytes!!\";",
-       "", "*    9  \"sixteen bytes!!!\" \"sixteen bytes!!\""},
+       "", "*    9  \"sixteen bytes!!!\" \"sixteen bytes!!\"", Console::kFiles,
+       {}, "Note: the server's console does not pass slot 9's name \"sixteen "
+       "bytes!!\" whole: a space: the console splits the name, and the "
+       "rotation stays on the map before it\n"},
       {"control and high bytes, now and after", odd,
        "LOCALMAP4 = \"a\tb\x7F\x80\";", "",
-       "     4  \"a\\x09b\\x7F\\x80\"   \"a\\x09b\\x7F\\x80\""},
+       "     4  \"a\\x09b\\x7F\\x80\"   \"a\\x09b\\x7F\\x80\"", Console::kFiles,
+       {}, "Note: the server's console does not pass slot 4's name "
+       "\"a\\x09b\\x7F\\x80\" whole: a tab: the console splits the name, and "
+       "the rotation stays on the map before it\n"},
       {"the example with CR-only line ends", example, example_list,
        example_stored, ""},
   };
@@ -149,7 +156,7 @@ TEST_F(EndToEnd, StoresTheNames) {
       fs::last_write_time(Config(), old);
       const Result check = RunBpmaps({"check"});
       EXPECT_TRUE(Shows(check.out, c.check)) << check.out;
-      EXPECT_EQ(check.err, "");
+      EXPECT_EQ(check.err, c.check_err);
       EXPECT_EQ(check.status, 0);
       EXPECT_EQ(fs::last_write_time(Progs()), old);
       EXPECT_EQ(fs::last_write_time(Config()), old);
@@ -449,15 +456,34 @@ TEST_F(EndToEnd, BpmapsUsage) {
 }
 
 TEST_F(EndToEnd, LooksUpMaps) {
-  const std::string pack = MakePack({"maps/other.bsp", "maps/dm7.bsp"});
-  const std::string other = MakePack({"maps/other.bsp"});
-  const std::string cased = MakePack({"maps/Dm7.bsp"});
-  const std::string zip = MakeZip({"maps/", "maps/dm7.bsp"});
+  const std::string map = MakeMap();
+  const std::string pack = MakePack({"maps/other.bsp", "maps/dm7.bsp"}, map);
+  const std::string other = MakePack({"maps/other.bsp"}, map);
+  const std::string cased = MakePack({"maps/Dm7.bsp"}, map);
+  const std::string map30 = MakeMap("\x1e\0\0\0"s);  // another game's
+  const std::string v30 = MakePack({"maps/dm7.bsp"}, map30);
+  const std::string zip =
+      MakeZip({"maps/", "maps/dm7.bsp"}, {.comment = "", .data = map});
+  const std::string empty = MakePack({});
+  const std::string stop = ": the server stops at start-up\n";
+  const std::string stops = "The server stops at start-up on an archive.";
   const std::vector<std::string> game = {"--maps", "game"};
-  auto and_all = [&](std::vector<std::string> args) {
-    args.push_back("--all-archives");
-    return args;
+  const std::vector<std::string> all = {"--maps", "game", "--all-archives"};
+  const std::vector<std::string> two = {"--maps", "game", "--maps", "base"};
+  // A PACK of pack's entries whose header says otherwise.
+  auto header = [&](std::uint64_t offset, std::uint64_t length) {
+    std::string bytes = pack;
+    PutNumber(bytes, 4, offset, 4);
+    PutNumber(bytes, 8, length, 4);
+    return bytes;
   };
+  const std::size_t directory = GetNumber(pack, 4, 4);
+  std::string compressed = zip;  // its second entry's method: deflate
+  PutNumber(compressed, zip.size() - 22 - 46 - 12 + 10, 8, 2);
+  std::string cut = pack + map.substr(0, 24);  // the last bytes: a map's
+  PutNumber(cut, directory + 64 + 56, pack.size(), 4);
+  std::string unnamed = pack;  // its first name fills all 56 bytes
+  unnamed.replace(directory, 56, std::string(56, 'x'));
   const bool windows = IsWindowsTool();
   using Files = std::vector<std::pair<std::string, std::string>>;
   const struct {
@@ -466,103 +492,152 @@ TEST_F(EndToEnd, LooksUpMaps) {
     std::vector<std::string> args;  // of check, before the list's path
     std::string map;                // what slot 3's map column says
     std::string err = "";
+    std::string last = "Every named map was found.";
     std::string list = "LOCALMAP3 = \"dm7\";";
   } cases[] = {
-      {"a file", {{"game/maps/dm7.bsp", ""}}, game, "game/maps/dm7.bsp"},
-      {"in pak0.pak",
-       {{"game/pak0.pak", pack}},
-       {"--maps=game"},
+      {"a file", {{"game/maps/dm7.bsp", map}}, game, "game/maps/dm7.bsp"},
+      {"in pak0.pak", {{"game/pak0.pak", pack}}, {"--maps=game"},
        "game/pak0.pak"},
-      {"in pak1.pak",
-       {{"game/pak0.pak", other}, {"game/pak1.pak", pack}},
-       {"--maps", "game/"},
-       "game/pak1.pak"},
+      {"the highest pak before the file, numbered",
+       {{"game/maps/dm7.bsp", map}, {"game/pak0.pak", pack},
+        {"game/pak1.pak", pack}, {"game/pak2.pak", other}},
+       {"--maps", "game/"}, "game/pak1.pak"},
+      {"the loaded copy is the one checked",
+       {{"game/pak1.pak", v30}, {"game/pak0.pak", pack}}, game,
+       "game/pak1.pak: version 30: another game's map", "",
+       "Maps that cannot load: 1 (slot 3)."},
+      {"the file, then the last pk3, then the last pak, all archives",
+       {{"game/b.pak", pack}, {"game/a.PAK", v30}, {"game/maps/dm7.bsp", map30}},
+       all, "game/maps/dm7.bsp (version 30: not checked beyond its lumps)"},
+      {"a pk3 before a pak, all archives",
+       {{"game/z.pak", v30}, {"game/a.pk3", zip}}, all, "game/a.pk3"},
+      {"the last pak by name, all archives",
+       {{"game/b.pak", pack}, {"game/a.PAK", v30}}, all, "game/b.pak"},
       {"in the second folder only",
-       {{"game/pak0.pak", other}, {"base/pak0.pak", pack}},
-       {"--maps", "game", "--maps", "base"},
+       {{"game/pak0.pak", other}, {"base/pak0.pak", pack}}, two,
        "base/pak0.pak"},
-      {"in the first folder that holds it",
-       {{"game/maps/dm7.bsp", ""}, {"base/pak0.pak", pack}},
-       {"--maps", "game", "--maps", "base"},
-       "game/maps/dm7.bsp"},
+      {"the first folder that holds it, even a bad copy",
+       {{"game/maps/dm7.bsp", "<html>"}, {"base/pak0.pak", pack}}, two,
+       "game/maps/dm7.bsp: it holds text, not a map", "",
+       "Maps that cannot load: 1 (slot 3)."},
       {"in no folder",
-       {{"game/pak0.pak", other}, {"base/maps/dm8.bsp", ""}},
-       {"--maps", "game", "--maps", "base"},
-       "not found"},
+       {{"game/pak0.pak", other}, {"base/maps/dm8.bsp", map}}, two,
+       "not found", "", "Maps not found: 1 (slot 3)."},
       {"pak2.pak without pak1.pak",
-       {{"game/pak0.pak", other}, {"game/pak2.pak", pack}},
-       game,
-       "only in game/pak2.pak, which the server does not read"},
+       {{"game/pak0.pak", other}, {"game/pak2.pak", pack}}, game,
+       "only in game/pak2.pak, which the server does not read", "",
+       "Maps not found: 1 (slot 3)."},
       {"pak2.pak, all archives",
-       {{"game/pak0.pak", other}, {"game/pak2.pak", pack}},
-       and_all(game),
+       {{"game/pak0.pak", other}, {"game/pak2.pak", pack}}, all,
        "game/pak2.pak"},
-      {"extra.pak",
-       {{"game/extra.pak", pack}},
-       game,
-       "only in game/extra.pak, which the server does not read"},
-      {"the first by name of two, all archives",
-       {{"game/b.pak", pack}, {"game/a.PAK", pack}},
-       and_all(game),
-       "game/a.PAK"},
-      {"a zip",
-       {{"game/maps.pk3", zip}},
-       game,
-       "only in game/maps.pk3, which the server does not read"},
-      {"a zip, all archives",
-       {{"game/MAPS.Pk3", zip}},
-       and_all(game),
-       "game/MAPS.Pk3"},
-      {"names in archives are case-sensitive",
-       {{"game/pak0.pak", cased}},
+      {"an empty pak1.pak ends the chain",
+       {{"game/pak2.pak", pack}, {"game/pak1.pak", empty},
+        {"game/pak0.pak", other}},
+       game, "only in game/pak2.pak, after the empty pak1.pak",
+       "Note: game/pak1.pak: it holds no entries: the server ignores it and "
+       "every numbered pak after it\n",
+       "Maps not found: 1 (slot 3)."},
+      {"an empty pak1.pak, all archives",
+       {{"game/pak2.pak", pack}, {"game/pak1.pak", empty}}, all,
+       "game/pak2.pak"},
+      {"the first by name of two extra archives",
+       {{"game/b.pak", pack}, {"game/a.pak", pack}}, game,
+       "only in game/a.pak, which the server does not read", "",
+       "Maps not found: 1 (slot 3)."},
+      {"a zip", {{"game/maps.pk3", zip}}, game,
+       "only in game/maps.pk3, which the server does not read", "",
+       "Maps not found: 1 (slot 3)."},
+      {"a zip after a stub, all archives",
+       {{"game/MAPS.Pk3", "MZ stub" + zip}}, all, "game/MAPS.Pk3"},
+      {"a compressed entry, all archives", {{"game/maps.pk3", compressed}},
+       all, "game/maps.pk3 (compressed: counted by its name alone)"},
+      {"names in archives are case-sensitive", {{"game/pak0.pak", cased}},
        game,
        "found only as maps/Dm7.bsp, in game/pak0.pak: names are "
-       "case-sensitive"},
+       "case-sensitive",
+       "", "Maps not found: 1 (slot 3)."},
+      {"names in archives in any case, all archives",
+       {{"game/pak0.pak", cased}}, all, "game/pak0.pak"},
       {"a file in another case: found where the system ignores case",
-       {{"game/maps/DM7.bsp", ""}},
-       game,
+       {{"game/maps/DM7.bsp", map}}, game,
        windows ? "game/maps/dm7.bsp"
                : "found only as maps/DM7.bsp, in game: names are "
-                 "case-sensitive"},
-      {"a name with ..",
-       {{"game/pak0.pak", pack}},
-       game,
-       "not looked up: its name could reach outside the folder",
-       "",
-       "LOCALMAP3 = \"../maps/dm7\";"},
-      {"a name with a backslash",
-       {{"game/maps/a\\dm7.bsp", ""}},
-       game,
-       "not looked up: its name could reach outside the folder",
-       "",
-       "LOCALMAP3 = \"a\\\\dm7\";"},
-      {"a damaged pak0.pak, the map found beside it",
-       {{"game/maps/dm7.bsp", ""}, {"game/pak0.pak", "PACK"}},
-       game,
+                 "case-sensitive",
+       "", windows ? "Every named map was found." : "Maps not found: 1 (slot 3)."},
+      {"a maps folder in another case",
+       {{"game/MAPS/dm7.bsp", map}}, game,
+       windows ? "game/maps/dm7.bsp"
+               : "found only as MAPS/dm7.bsp, in game: names are "
+                 "case-sensitive",
+       "", windows ? "Every named map was found." : "Maps not found: 1 (slot 3)."},
+      {"the maps folder given for the game folder",
+       {{"game/maps/dm7.bsp", map}}, {"--maps", "game/maps"},
+       "found as game/maps/dm7.bsp: give the game folder, the one that holds "
+       "maps/",
+       "", "Maps not found: 1 (slot 3)."},
+      {"a name with ..", {{"game/pak0.pak", pack}}, game,
+       "not looked up: its name could reach outside the folder", "",
+       "Maps not found: 1 (slot 3).", "LOCALMAP3 = \"../maps/dm7\";"},
+      {"a short pak0.pak stops the numbered kind",
+       {{"game/maps/dm7.bsp", map}, {"game/pak0.pak", "PACK"}}, game,
        "game/maps/dm7.bsp",
-       "Note: cannot read game/pak0.pak: it is too short for a PACK archive\n"},
-      {"a damaged pak1.pak: the map in pak0.pak counts no more",
-       {{"game/pak0.pak", pack}, {"game/pak1.pak", pack.substr(0, 40)}},
-       game,
+       "Note: cannot read game/pak0.pak: it is too short for a PACK "
+       "archive" + stop, stops},
+      {"a short pak0.pak is skipped by the other kind",
+       {{"game/maps/dm7.bsp", map}, {"game/pak0.pak", "PACK"}}, all,
+       "game/maps/dm7.bsp",
+       "Note: cannot read game/pak0.pak: it is too short for a PACK archive: "
+       "the server skips it\n"},
+      {"no PACK", {{"game/pak0.pak", "PACX" + pack.substr(4)}}, game,
+       "not found", "Note: cannot read game/pak0.pak: it is no PACK archive" +
+       stop, "Maps not found: 1 (slot 3). " + stops},
+      {"a negative directory length",
+       {{"game/pak0.pak", header(directory, 0x80000000)}}, game, "not found",
+       "Note: cannot read game/pak0.pak: its directory's offset or length is "
+       "negative" + stop, "Maps not found: 1 (slot 3). " + stops},
+      {"2,049 entries stop the numbered kind from the header",
+       {{"game/pak0.pak", header(directory, 64 * 2049)}}, game, "not found",
+       "Note: cannot read game/pak0.pak: it holds too many entries" + stop,
+       "Maps not found: 1 (slot 3). " + stops},
+      {"2,049 entries, all archives",
+       {{"game/pak0.pak", MakePack(std::vector<std::string>(2048, "x"), map) +
+                              ""},
+        {"game/pak1.pak", MakePack([] {
+           std::vector<std::string> names(2048, "maps/x.bsp");
+           names.push_back("maps/dm7.bsp");
+           return names;
+         }(), map)}},
+       all, "game/pak1.pak"},
+      {"a ragged directory: whole entries read by the numbered kind",
+       {{"game/pak0.pak", header(directory, 64 * 2 + 10)}}, game,
        "game/pak0.pak",
-       "Note: cannot read game/pak1.pak: its directory lies past the end of "
-       "the file\n"},
-      {"a damaged extra.pak, all archives: the map it held is not found",
-       {{"game/extra.pak", pack.substr(0, pack.size() - 1)}},
-       and_all(game),
-       "not found",
-       "Note: cannot read game/extra.pak: its directory lies past the end of "
-       "the file\n"},
-      {"a damaged zip, read only for a hint",
-       {{"game/maps.pk3", zip.substr(0, zip.size() - 2)}},
-       game,
-       "not found",
+       "Note: game/pak0.pak: its directory's length is no multiple of 64: "
+       "the server reads the rest of it\n"},
+      {"a ragged directory, all archives: skipped",
+       {{"game/pak0.pak", header(directory, 64 * 2 + 10)}}, all, "not found",
+       "Note: cannot read game/pak0.pak: its directory's length is no "
+       "multiple of 64: the server skips it\n",
+       "Maps not found: 1 (slot 3)."},
+      {"a directory past the end: the numbered kind starts blind",
+       {{"game/pak0.pak", header(directory, 64 * 3)}}, game, "not found",
+       "Note: game/pak0.pak: its directory lies past the end of the file: "
+       "the server starts, and finds none of its entries\n",
+       "Maps not found: 1 (slot 3)."},
+      {"a name without a NUL: the rest read",
+       {{"game/pak0.pak", unnamed}}, all, "game/pak0.pak",
+       "Note: game/pak0.pak: an entry's name holds no NUL: the server reads "
+       "the rest of it\n"},
+      {"an entry cut short",
+       {{"game/pak0.pak", cut}},
+       game, "game/pak0.pak: cut short: its header ends at byte 124 of 24", "",
+       "Maps that cannot load: 1 (slot 3)."},
+      {"a damaged zip, all archives: skipped",
+       {{"game/maps.pk3", zip.substr(0, zip.size() - 2)}}, all, "not found",
        "Note: cannot read game/maps.pk3: no zip directory's end in its last "
-       "64 KiB\n"},
-      {"folders in other scripts",
-       {{"Папка/карты.pk3", zip}},
-       {"--maps", "Папка", "--all-archives"},
-       "Папка/карты.pk3"},
+       "64 KiB: the server skips it\n",
+       "Maps not found: 1 (slot 3)."},
+      {"folders in other scripts", {{"Папка/карты.pk3", zip}},
+       {"--maps", "Папка", "--all-archives"}, "Папка/карты.pk3"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -572,10 +647,11 @@ TEST_F(EndToEnd, LooksUpMaps) {
       fs::create_directories((work_ / path).parent_path());
       WriteFile(work_ / path, bytes);
     }
-    const bool found = c.map.find(' ') == std::string::npos;  // a path
     std::vector<std::string> args = {"check"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result r = RunBpmaps(args);
+    const bool plays = c.last == "Every named map was found.";
+    ASSERT_EQ(r.status, plays ? 0 : 1) << r.out << r.err;
     EXPECT_EQ(r.err, c.err);
     EXPECT_TRUE(Shows(r.out,
                       "  slot  now                after              map\n"
@@ -584,10 +660,7 @@ TEST_F(EndToEnd, LooksUpMaps) {
     const std::size_t row = r.out.find("*    3  ");
     ASSERT_NE(row, std::string::npos) << r.out;
     EXPECT_EQ(r.out.substr(row + 46, r.out.find('\n', row) - row - 46), c.map);
-    EXPECT_TRUE(Shows(r.out, found ? "Every named map was found."
-                                   : "Maps not found: 1 (slot 3)."))
-        << r.out;
-    EXPECT_EQ(r.status, found && c.err.empty() ? 0 : 1);
+    EXPECT_TRUE(Shows(r.out, c.last)) << r.out;
   }
 }
 

@@ -93,14 +93,19 @@ std::string SlotBytes(int n) {
 std::string SlotText(int n) { return std::string(progs_image + SlotStart(n)); }
 
 std::string MakePack(const std::vector<std::string>& names) {
+  return MakePack(names, ENTRY_DATA);
+}
+
+std::string MakePack(const std::vector<std::string>& names,
+                     const std::string& entry_data) {
   std::string data;
   std::string directory;
   for (const std::string& name : names) {
     std::string field = name.substr(0, 56);
     field.resize(56, '\0');
     directory +=
-        field + Number(12 + data.size(), 4) + Number(ENTRY_DATA.size(), 4);
-    data += ENTRY_DATA;
+        field + Number(12 + data.size(), 4) + Number(entry_data.size(), 4);
+    data += entry_data;
   }
   return "PACK" + Number(12 + data.size(), 4) + Number(directory.size(), 4) +
          data + directory;
@@ -114,19 +119,19 @@ std::string MakeZip(const std::vector<std::string>& names,
                     const ZipLayout& layout) {
   const std::string common = Number(20, 2) + Number(0, 2) + Number(0, 2) +
                              Number(0x5A00, 2) + Number(0x5921, 2) +
-                             Number(Crc32(ENTRY_DATA), 4);
-  const std::uint64_t size = layout.zip64 ? IN_ZIP64 : ENTRY_DATA.size();
+                             Number(Crc32(layout.data), 4);
+  const std::uint64_t size = layout.zip64 ? IN_ZIP64 : layout.data.size();
   std::string bytes;
   std::string directory;
   for (const std::string& name : names) {
     const std::size_t local_at = bytes.size();
-    bytes += "PK\3\4" + common + Number(ENTRY_DATA.size(), 4) +
-             Number(ENTRY_DATA.size(), 4) + Number(name.size(), 2) +
-             Number(0, 2) + name + ENTRY_DATA;
+    bytes += "PK\3\4" + common + Number(layout.data.size(), 4) +
+             Number(layout.data.size(), 4) + Number(name.size(), 2) +
+             Number(0, 2) + name + layout.data;
     const std::string extra =
         layout.zip64
-            ? Number(1, 2) + Number(24, 2) + Number(ENTRY_DATA.size(), 8) +
-                  Number(ENTRY_DATA.size(), 8) + Number(local_at, 8)
+            ? Number(1, 2) + Number(24, 2) + Number(layout.data.size(), 8) +
+                  Number(layout.data.size(), 8) + Number(local_at, 8)
             : "";
     directory += "PK\1\2" + Number(20, 2) + common + Number(size, 4) +
                  Number(size, 4) + Number(name.size(), 2) +
@@ -167,4 +172,18 @@ std::uint64_t GetNumber(const std::string& bytes, std::size_t pos, int size) {
                              bytes[pos + static_cast<std::size_t>(i)]);
   }
   return value;
+}
+
+std::string MakeMap(const std::string& version,
+                    const std::vector<std::int64_t>& lengths) {
+  const std::size_t lumps = lengths.size();
+  std::string header = version;
+  std::string data;
+  const std::size_t start = version.size() + 8 * lumps;
+  for (std::size_t i = 0; i < lumps; ++i) {
+    header += Number(start + data.size(), 4) +
+              Number(static_cast<std::uint64_t>(lengths[i]), 4);
+    if (lengths[i] > 0) data += std::string(static_cast<std::size_t>(lengths[i]), 'm');
+  }
+  return header + data;
 }

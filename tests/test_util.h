@@ -50,10 +50,15 @@ std::string SlotText(int n);
 /// 56 or more holds no NUL) and holding four bytes; its directory is last.
 std::string MakePack(const std::vector<std::string>& names);
 
+/// A PACK archive as above, each entry holding data.
+std::string MakePack(const std::vector<std::string>& names,
+                     const std::string& data);
+
 /// What a made zip holds beyond its entries.
 struct ZipLayout {
   std::string comment;  // after the end of the directory
   bool zip64 = false;   // ZIP64 end and locator; sizes and offsets in extras
+  std::string data = "data";  // what each entry holds
 };
 
 /// A zip of stored entries named names, each holding four bytes: their own
@@ -61,6 +66,15 @@ struct ZipLayout {
 std::string MakeZip(const std::vector<std::string>& names);
 std::string MakeZip(const std::vector<std::string>& names,
                     const ZipLayout& layout);
+
+/// One record of each lump of a version 29 map, in bytes.
+inline const std::vector<std::int64_t> MAP_29_RECORDS = {
+    1, 20, 1, 12, 1, 24, 40, 20, 1, 8, 28, 2, 4, 4, 64};
+
+/// A map file starting with version (4 bytes, or 8 for "IBSP" and a number)
+/// whose lumps hold lengths bytes each, laid out one after another.
+std::string MakeMap(const std::string& version = std::string("\x1d\0\0\0", 4),
+                    const std::vector<std::int64_t>& lengths = MAP_29_RECORDS);
 
 /// Writes value as size little-endian bytes at pos of bytes.
 void PutNumber(std::string& bytes, std::size_t pos, std::uint64_t value,
