@@ -664,6 +664,67 @@ TEST_F(EndToEnd, LooksUpMaps) {
   }
 }
 
+TEST_F(EndToEnd, FlagsNamesTheConsoleSplits) {
+  const std::string splits =
+      ": the console splits the name, and the rotation stays on the map "
+      "before it";
+  const std::string numbered = " (on a server that reads numbered paks)";
+  const std::string every = " (on a server that reads every archive)";
+  const struct {
+    std::string name;    // as the map list writes it
+    std::string quoted;  // as check shows it
+    std::string why;     // "" for a name every console passes
+  } cases[] = {
+      {"dm 1", "\"dm 1\"", "a space" + splits},
+      {"dm\t1", "\"dm\\x091\"", "a tab" + splits},
+      {"dm\x01", "\"dm\\x01\"", "the byte \\x01" + splits + numbered},
+      {"dm\xC3\xA9", "\"dm\\xC3\\xA9\"", "the byte \\xC3" + splits + numbered},
+      {"dm'1", "\"dm'1\"", "an apostrophe" + splits + numbered},
+      {"dm(1", "\"dm(1\"", "a '('" + splits + numbered},
+      {"dm)1", "\"dm)1\"", "a ')'" + splits + numbered},
+      {"dm{1", "\"dm{1\"", "a '{'" + splits + numbered},
+      {"dm}1", "\"dm}1\"", "a '}'" + splits + numbered},
+      {"dm:1", "\"dm:1\"", "a ':'" + splits + every},
+      {"dm\\\\1", "\"dm\\\\1\"", "a '\\'" + splits + every},
+      {"dm1;quit", "\"dm1;quit\"",
+       "a ';': the console ends the command there: the server switches to "
+       "\"dm1\" and runs \"quit\" as a command"},
+      {"\\\"dm1", "\"\\\"dm1\"",
+       "a '\"' at its start: the console reads a quoted word, and the server "
+       "looks for another map and stops"},
+      {"//dm1", "\"//dm1\"",
+       "'//' at its start: the console takes the command for a comment, and "
+       "the rotation stays on the map before it"},
+      {"dm//1", "\"dm//1\"",
+       "'//': the console takes the rest for a comment, and the server looks "
+       "for \"dm\"" + every},
+      {"dm\x7F", "", ""},
+      {"d\\\"m!#$%&*+,-.", "", ""},
+      {"<=>?@[]^_`|~/a", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearWork();
+    Prepare(MakeProgs(), "LOCALMAP3 = \"" + c.name + "\";");
+    fs::create_directories(work_ / "game");
+    const Result plain = RunBpmaps({"check"});
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    EXPECT_EQ(plain.err, c.why.empty() ? ""
+                                       : "Note: the server's console does not "
+                                         "pass slot 3's name " +
+                                             c.quoted + " whole: " + c.why +
+                                             "\n");
+    if (c.why.empty()) continue;
+    const Result r = RunBpmaps({"check", "--maps", "game"});
+    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_EQ(r.err, plain.err);
+    const std::size_t row = r.out.find("*    3  ");
+    ASSERT_NE(row, std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(c.why + "\n", row), std::string::npos) << r.out;
+    EXPECT_TRUE(Shows(r.out, "Names the console splits: 1 (slot 3).")) << r.out;
+  }
+}
+
 TEST_F(EndToEnd, FailuresLeaveProgsUnchanged) {
   using enum As;
   using enum Console;
