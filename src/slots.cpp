@@ -3,7 +3,10 @@
 #include <bit>
 #include <cstdint>
 
-#if defined(__SSE2__)
+// SSE2 where the compiler targets it; BPADMIN_NO_SIMD builds the plain
+// loops of every other target instead, so that tests can run them here.
+#if defined(__SSE2__) && !defined(BPADMIN_NO_SIMD)
+#define BPADMIN_SCAN_SSE2
 #include <emmintrin.h>
 #endif
 
@@ -30,7 +33,7 @@ constexpr int SCAN_BLOCK = 128;
 constexpr int PART = 64;
 static_assert(IMAGE_SIZE % SCAN_BLOCK == 0 && SCAN_BLOCK % PART == 0);
 
-#if defined(__SSE2__)
+#if defined(BPADMIN_SCAN_SSE2)
 // Every x86-64 has SSE2: it compares a lane of 16 bytes in one instruction
 // and gathers a lane's results into 16 bits in another.
 constexpr int LANE = 16;
@@ -61,8 +64,9 @@ std::uint64_t BangBits(const char* part) {
   return bits;
 }
 #else
-// Elsewhere, plain loops. This one has no early exit, so a compiler may
-// still test many bytes at once.
+// Without SSE2, or with BPADMIN_NO_SIMD, plain loops that find the same
+// '!'s. This one has no early exit, so a compiler may still test many bytes
+// at once.
 
 // True when the SCAN_BLOCK bytes at block hold a '!'.
 bool BlockHasBang(const char* block) {

@@ -364,6 +364,9 @@ TEST_F(EndToEnd, BpmapsUsage) {
   std::string long_progs = progs;
   for (int i = 0; i < 1940; ++i) long_progs = "./" + long_progs;
   const std::string lost = "Error: Cannot write standard output";
+  // One folder more than --maps takes; "." is one, so only the count fails.
+  std::vector<std::string> seventeen_folders = {"check"};
+  for (int i = 0; i < 17; ++i) seventeen_folders.push_back("--maps=.");
   using enum Console;
   const struct {
     std::vector<std::string> args;
@@ -381,6 +384,7 @@ TEST_F(EndToEnd, BpmapsUsage) {
       {{"check", "--maps=other.dat"}, 2, "bpmaps: no folder other.dat"},
       {{"check", "--maps"}, 2, "bpmaps: option '--maps' needs a folder"},
       {{"check", "--all-archives"}, 2, "bpmaps: --all-archives needs --maps"},
+      {seventeen_folders, 2, "bpmaps: at most 16 folders with --maps"},
       {{"show", "--maps", "."}, 2, "bpmaps: --maps is an option of check"},
       {{"show", "-"},
        2,
