@@ -52,8 +52,8 @@ std::int64_t FileLength(std::FILE* stream);
 /// True when path names a folder, or a link to one.
 bool IsFolder(const char* path);
 
-/// Calls visit with the name, in UTF-8, of each entry of the folder at path
-/// but "." and ".."; false when the folder cannot be listed.
+/// Calls visit with the name of each entry of the folder at path but "." and
+/// "..", as the system's bytes (UTF-8 on Windows); false when it cannot list.
 bool ListFolder(const char* path, void (*visit)(const char* name));
 
 #endif  // BPADMIN_PLATFORM_H_
