@@ -26,8 +26,12 @@ inline constexpr unsigned char DEL = 0x7F;
 /// True for a byte a terminal takes as a control: below 0x20, and DEL.
 inline bool IsControlByte(unsigned char c) { return c < ' ' || c == DEL; }
 
-/// Formats one line into out, each control character but its final LF as
-/// '?': C0, DEL, and C1 in UTF-8. A line cut short still ends in LF.
+/// How a byte a person must not get raw is shown: \x and two hex digits.
+inline constexpr char HEX_FORM[] = "\\x%02X";
+
+/// Formats one line into out, each byte but its final LF as HEX_FORM unless
+/// it is printable ASCII or in a well-formed UTF-8 character from U+00A0 on.
+/// A line cut short still ends in LF, and never inside a \xHH.
 [[gnu::format(printf, 2, 3)]] void FormatLine(char (&out)[LINE_SIZE],
                                               const char* format, ...);
 

@@ -11,7 +11,6 @@ namespace {
 
 constexpr char KEYWORD[] = "LOCALMAP";
 constexpr int KEYWORD_LENGTH = sizeof KEYWORD - 1;
-constexpr char HEX_FORM[] = "\\x%02X";
 constexpr unsigned char FIRST_HIGH_BYTE = 0x80;  // the first beyond ASCII
 
 // cursor and line_number are set by ParseMapConfig for each parse, and

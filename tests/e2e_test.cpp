@@ -398,12 +398,17 @@ TEST_F(EndToEnd, BpmapsUsage) {
       // After "--", options, "-" and "--" itself are paths; PROGS opens first.
       {{"check", "--", "--help", "-"}, 1, "Error: Cannot open -"},
       {{"check", "--", "--version", "--"}, 1, "Error: Cannot open --"},
-      {{"show", "a\x1B[2J\n.dat"}, 1, "Error: Cannot open a?[2J?.dat"},
+      {{"show", "a\x1B[2J\n.dat"}, 1, "Error: Cannot open a\\x1B[2J\\x0A.dat"},
       {{"show",
         "a\xC2\x9B"
         "2J\x7FЯ\xC2\xA0.dat"},
        1,
-       "Error: Cannot open a?2J?Я\xC2\xA0.dat"},
+       "Error: Cannot open a\\xC2\\x9B2J\\x7FЯ\xC2\xA0.dat"},
+      // wine makes each byte of a word that is no UTF-8 U+FFFD.
+      {{"check", "--maps", "地图\x9B[2J\x85\xFF\xFE"},
+       2,
+       IsWindowsTool() ? "bpmaps: no folder 地图\uFFFD[2J\uFFFD\uFFFD\uFFFD"
+                       : "bpmaps: no folder 地图\\x9B[2J\\x85\\xFF\\xFE"},
       {{"show", "other.dat"}, 1, "Error: Bad other.dat"},
       {{"check", "cfg"}, 1, "Error: Cannot open progs.dat"},
       {{"check", "zeroed.cfg", progs},
