@@ -33,23 +33,28 @@ constexpr char HELP[] =
     "                        disk on a copy-on-write file system, an I/O\n"
     "                        error), and for a closed or failing standard\n"
     "                        output of check's own, which fails check and\n"
-    "                        not bpadmin; with --maps, also only when every\n"
-    "                        named map is found\n"
-    "  --maps DIR            with check, also look up the map of each named\n"
-    "                        slot in the game folder DIR, as the server does:\n"
-    "                        the file DIR/maps/NAME.bsp, then the entry\n"
-    "                        maps/NAME.bsp of DIR/pak0.pak, pak1.pak, ...;\n"
-    "                        repeat it for each folder the server reads, in\n"
-    "                        its order; exits 1 when a map is missing or a\n"
-    "                        numbered archive is damaged\n"
-    "  --all-archives        with --maps, count every *.pak and *.pk3 too,\n"
-    "                        for servers that read them all\n"
+    "                        not bpadmin; with --maps, also only when the\n"
+    "                        server plays every named map\n"
+    "  --maps DIR, --maps=DIR\n"
+    "                        with check, also say whether the server plays\n"
+    "                        each named map: the copy it loads from the\n"
+    "                        game folder DIR (the one that holds maps/),\n"
+    "                        whether that copy loads, and whether its\n"
+    "                        console passes the name; repeat it for each\n"
+    "                        folder the server reads, in its order, at most\n"
+    "                        16: a per-user folder first, then the mod, then\n"
+    "                        the base\n"
+    "  --all-archives        with --maps, follow a server that reads every\n"
+    "                        *.pak and *.pk3, loads the loose maps/NAME.bsp\n"
+    "                        first and matches names in any case; without\n"
+    "                        it, one that reads pak0.pak, pak1.pak, ... and\n"
+    "                        loads the highest-numbered copy first\n"
     "  -h, --help            print this help\n"
     "  --version             print the version\n"
     "  --                    take every later argument as a path\n"
     "\n"
     "In the game's folder, store a rotation only when the server has every\n"
-    "map, here or in the base folder it also reads:\n"
+    "map and can play it, here or in the base folder it also reads:\n"
     "  bpmaps check --maps . --maps ../base && bpadmin\n";
 
 constexpr const char* NO_PATH = nullptr;
@@ -175,8 +180,8 @@ void NoteConsoleFaults() {
 
 // Runs bpadmin's own steps on list and progs, short of the write: closing
 // a stream that was only read writes nothing. Prints each slot's name
-// before and after and, with --maps, where its map stands; fails when a map
-// is missing or an archive that counts is damaged.
+// before and after and, with --maps, the copy of its map the server loads;
+// fails when the server would not play every named map.
 void Check(const char* list, const char* progs) {
   list_path = list;
   SetErrorNote(EncodingNote);

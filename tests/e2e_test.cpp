@@ -394,7 +394,7 @@ TEST_F(EndToEnd, BpmapsUsage) {
        IsWindowsTool() ? 0 : 2,
        IsWindowsTool() ? usage : "bpmaps: unknown command '/?'"},
       {{"show", "-h"}, 0, usage},
-      {{"check", "x", "--version"}, 0, "bpmaps 1.5"},
+      {{"check", "x", "--version"}, 0, "bpmaps 1.6"},
       // After "--", options, "-" and "--" itself are paths; PROGS opens first.
       {{"check", "--", "--help", "-"}, 1, "Error: Cannot open -"},
       {{"check", "--", "--version", "--"}, 1, "Error: Cannot open --"},
