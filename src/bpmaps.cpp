@@ -140,24 +140,26 @@ int CountSlots(char (&line)[LINE_SIZE], MapState state, const char* label) {
 
 // Prints after the table whether the server plays every named map, and
 // why not; true if it does.
-bool PrintMapsPlayed(bool server_starts) {
+bool PrintMapsPlayed(ServerStart start) {
   char line[LINE_SIZE] = "";
   const int unplayed =
       CountSlots(line, MapState::kMissing, "Maps not found") +
       CountSlots(line, MapState::kCannotLoad, "Maps that cannot load") +
       CountSlots(line, MapState::kSplit, "Names the console splits");
-  if (!server_starts) {
+  if (start != ServerStart::kStarts) {
     const std::size_t end = std::strlen(line);
-    std::snprintf(line + end, sizeof line - end, "%s",
-                  end == 0 ? "The server stops at start-up on an archive."
-                           : " The server stops at start-up on an archive.");
+    std::snprintf(line + end, sizeof line - end, "%s%s", end == 0 ? "" : " ",
+                  start == ServerStart::kStops
+                      ? "The server stops at start-up on an archive."
+                      : "A folder could not be listed: not every archive the "
+                        "server reads was read.");
   }
   if (line[0] == '\0') {
     Print(stdout, "Every named map was found.\n");
   } else {
     Print(stdout, "%s\n", line);
   }
-  return unplayed == 0 && server_starts;
+  return unplayed == 0 && start == ServerStart::kStarts;
 }
 
 // Notes each name of the map list that a server's console does not pass
@@ -189,8 +191,10 @@ void Check(const char* list, const char* progs) {
   std::fclose(PrepareWrite(progs, list, Progress::kQuiet, &before).stream);
   NoteConsoleFaults();
   const bool maps = map_folder_count > 0;
-  const bool server_starts =
-      !maps || LookUpMaps(map_folders, map_folder_count, archives);
+  const ServerStart start = maps
+                                ? LookUpMaps(map_folders, map_folder_count,
+                                             archives)
+                                : ServerStart::kStarts;
   Print(stdout, maps ? "  slot  %-18s %-18s %s\n" : "  slot  %-18s %s\n", "now",
         "after", "map");
   int changes = 0;
@@ -211,7 +215,7 @@ void Check(const char* list, const char* progs) {
     }
   }
   Print(stdout, "Slots that change: %d of %d.\n", changes, MAP_SLOT_COUNT);
-  if (maps && !PrintMapsPlayed(server_starts)) EndRun(1);
+  if (maps && !PrintMapsPlayed(start)) EndRun(1);
 }
 
 // True when arg is exactly word.

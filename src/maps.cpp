@@ -127,6 +127,7 @@ struct Lookup {
   int chain_end[MAX_MAP_FOLDERS];          // first numbered pak not read
   int empty_at[MAX_MAP_FOLDERS];           // the empty one that ended it
   bool stops;                              // an archive stops the server
+  bool unlisted;                           // a counted folder unlisted
   std::uint64_t budget;                    // directory bytes left to read
   bool budget_noted;
   int notes_shown;
@@ -702,7 +703,8 @@ bool ConsoleFault(const char* name, char (&why)[CONSOLE_FAULT_SIZE]) {
   return false;
 }
 
-bool LookUpMaps(const char* const* folders, int count, Archives archives) {
+ServerStart LookUpMaps(const char* const* folders, int count,
+                       Archives archives) {
   static Lookup look;  // too large for the stack of every platform
   look = {};
   look.kind = archives == Archives::kAll ? &EVERY_ARCHIVE_KIND : &NUMBERED_KIND;
@@ -740,6 +742,7 @@ bool LookUpMaps(const char* const* folders, int count, Archives archives) {
     if (look.kind->listed) {
       Listing listing = {&look, f, folders[f], true};
       if (!ListFolder(folders[f], ListedArchive, &listing)) {
+        look.unlisted = true;
         ArchiveNote(&look, "Note: cannot read %s: the folder cannot be listed\n",
                     folders[f]);
       }
@@ -763,7 +766,9 @@ bool LookUpMaps(const char* const* folders, int count, Archives archives) {
       std::memcpy(column[n], look.hint[n], sizeof look.hint[n]);
     }
   }
-  return !look.stops;
+  return look.stops      ? ServerStart::kStops
+         : look.unlisted ? ServerStart::kUnlisted
+                         : ServerStart::kStarts;
 }
 
 MapState MapStateOf(int n) { return state[n]; }

@@ -22,6 +22,14 @@ enum class MapState : std::uint8_t {
   kSplit,       // the server's console never passes the name whole
 };
 
+/// What the archives a server reads do to its start, as far as a lookup
+/// could read them.
+enum class ServerStart : std::uint8_t {
+  kStarts,
+  kStops,     // an archive stops the server before it plays any map
+  kUnlisted,  // a folder whose archives all count could not be listed
+};
+
 /// Most bytes of what ConsoleFault says, with its NUL.
 inline constexpr int CONSOLE_FAULT_SIZE = 200;
 
@@ -33,9 +41,9 @@ bool ConsoleFault(const char* name, char (&why)[CONSOLE_FAULT_SIZE]);
 /// kind of server that archives names does, in count folders in turn: the
 /// copy it loads, and whether that copy loads. Prints a "Note:" line on
 /// stderr for each archive that is not read whole, at most ten of those
-/// and then their count. False when an archive stops the server before it
-/// plays any map. Needs the map list applied: every slot ends in a NUL.
-bool LookUpMaps(const char* const* folders, int count, Archives archives);
+/// and then their count; returns what they do to the server's start. Needs
+/// the map list applied: every slot ends in a NUL.
+ServerStart LookUpMaps(const char* const* folders, int count, Archives archives);
 
 /// What LookUpMaps found of slot n's map.
 MapState MapStateOf(int n);
