@@ -124,7 +124,7 @@ struct Lookup {
   int entry_length[MAP_SLOT_COUNT];
   Copy best[MAP_SLOT_COUNT];               // the copy the server loads
   char hint[MAP_SLOT_COUNT][LINE_SIZE];    // where a missing map stands
-  int chain_end[MAX_MAP_FOLDERS];          // first numbered pak not read
+  int chain_end[MAX_MAP_FOLDERS];          // numbered paks opened
   int empty_at[MAX_MAP_FOLDERS];           // the empty one that ended it
   bool stops;                              // an archive stops the server
   bool unlisted;                           // a counted folder unlisted
@@ -462,6 +462,7 @@ void LookInNumberedArchives(Lookup* look, int f) {
         type == FileType::kDenied) {
       return;  // the server's own open fails here too
     }
+    look->chain_end[f] = k + 1;  // read here, whatever it holds
     Visit visit;
     StartVisit(visit, look, f, kNumbered, static_cast<std::uint64_t>(k), path,
                true);

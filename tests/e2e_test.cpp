@@ -475,6 +475,7 @@ TEST_F(EndToEnd, LooksUpMaps) {
       MakeZip({"maps/", "maps/dm7.bsp"}, {.comment = "", .data = map});
   const std::string empty = MakePack({});
   const std::string stop = ": the server stops at start-up\n";
+  const std::string FIFO = "<a FIFO>", DEVICE = "<a link to /dev/zero>";
   const std::string stops = "The server stops at start-up on an archive.";
   const std::vector<std::string> game = {"--maps", "game"};
   const std::vector<std::string> all = {"--maps", "game", "--all-archives"};
@@ -647,14 +648,37 @@ TEST_F(EndToEnd, LooksUpMaps) {
        "Maps not found: 1 (slot 3)."},
       {"folders in other scripts", {{"Папка/карты.pk3", zip}},
        {"--maps", "Папка", "--all-archives"}, "Папка/карты.pk3"},
+      {"a folder given with backslashes, on Windows",
+       {{"game/sub/maps/dm7.bsp", map}},
+       {"--maps", windows ? "game\\sub" : "game/sub"},
+       windows ? "game\\sub\\maps\\dm7.bsp" : "game/sub/maps/dm7.bsp"},
+      {"a FIFO in the chain hangs the numbered kind",
+       {{"game/pak0.pak", other}, {"game/pak1.pak", FIFO}}, game, "not found",
+       "Note: cannot read game/pak1.pak: it is a FIFO: the server hangs at "
+       "start-up\n",
+       "Maps not found: 1 (slot 3). " + stops},
+      {"a device in the chain stops it",
+       {{"game/pak0.pak", DEVICE}, {"game/maps/dm7.bsp", map}}, game,
+       "game/maps/dm7.bsp",
+       "Note: cannot read game/pak0.pak: it is a device" + stop, stops},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ClearWork();
     Prepare(MakeProgs(), c.list);
+    if (windows && (c.files.back().second == FIFO ||
+                    c.files.front().second == DEVICE)) {
+      continue;  // Windows has neither
+    }
     for (const auto& [path, bytes] : c.files) {
       fs::create_directories((work_ / path).parent_path());
-      WriteFile(work_ / path, bytes);
+      if (bytes == FIFO) {
+        mkfifo((work_ / path).c_str(), 0666);
+      } else if (bytes == DEVICE) {
+        fs::create_symlink("/dev/zero", work_ / path);
+      } else {
+        WriteFile(work_ / path, bytes);
+      }
     }
     std::vector<std::string> args = {"check"};
     args.insert(args.end(), c.args.begin(), c.args.end());
