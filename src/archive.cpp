@@ -91,8 +91,11 @@ bool Within(Span bytes, std::uint64_t limit) {
 
 // The bytes, at most PIECE_SIZE, which end at or before limit: a new piece
 // starts at them and stops at limit, unless the window holds them already.
-// nullptr when they cannot be read.
+// nullptr when they cannot be read, are more than PIECE_SIZE or end past
+// limit.
 const char* Fetch(Span bytes, std::uint64_t limit) {
+  // checked, so no caller's Get reads past the bytes the window holds
+  if (bytes.size > PIECE_SIZE || !Within(bytes, limit)) return nullptr;
   if (bytes.offset < piece_start || bytes.offset + bytes.size > piece_end) {
     const std::uint64_t end =
         limit - bytes.offset < PIECE_SIZE ? limit : bytes.offset + PIECE_SIZE;
