@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform.h"
 #include "e2e_util.h"
+#include "platform.h"
 #include "test_util.h"
 
 namespace {
@@ -20,8 +20,13 @@ constexpr auto PACK = ArchiveKind::kPack;
 constexpr auto ZIP = ArchiveKind::kZip;
 
 std::vector<std::string> visited;  // the names handed to Visit, in turn
+std::string reading;               // the path of the archive being read
 std::uint64_t archive_length;      // of the archive being read
 bool data_outside;                 // an entry's data past its end
+
+// A name on whose visit every byte of the archive turns to 0xFF, so that a
+// reader that reads again bytes its window holds shows it.
+const std::string SPOILER = "maps/spoiler.bsp";
 
 void Visit(const ArchiveEntry& entry, void* context) {
   ASSERT_EQ(context, &visited);
@@ -30,6 +35,13 @@ void Visit(const ArchiveEntry& entry, void* context) {
   visited.emplace_back(entry.name, static_cast<std::size_t>(entry.length));
   data_outside = data_outside || entry.offset > archive_length ||
                  entry.size > archive_length - entry.offset;
+  if (visited.back() != SPOILER) return;
+  std::FILE* stream = std::fopen(reading.c_str(), "r+b");
+  ASSERT_NE(stream, nullptr);
+  const std::string spoilt(archive_length, '\xFF');
+  ASSERT_EQ(std::fwrite(spoilt.data(), 1, spoilt.size(), stream),
+            spoilt.size());
+  ASSERT_EQ(std::fclose(stream), 0);
 }
 
 // What a PACK's header says, as a note names it; "" for a sound one.
@@ -51,39 +63,38 @@ std::string Shape(PackShape shape, std::uint64_t length) {
   return "";
 }
 
-// Reads the directory of the archive in the file at path; returns the
+// Reads the directory of the archive in file, as kind says; returns the
 // reason, or "" when it read it all.
-std::string ReadFileAt(const std::string& path, ArchiveKind kind) {
+std::string ReadOpen(const InputFile& file, ArchiveKind kind) {
   visited.clear();
   data_outside = false;
-  InputFile file = {};
-  EXPECT_EQ(OpenInput(path.c_str(), file), FileType::kFile);
   archive_length = file.length;
   std::uint64_t budget = 1ULL << 30;
-  const char* reason = nullptr;
-  std::string shape;
   if (kind == ArchiveKind::kZip) {
-    reason = ReadZipDirectory(file, budget, Visit, &visited);
-  } else {
-    const PackHead head = ReadPackHead(file);
-    shape = Shape(head.shape, file.length);
-    std::uint64_t nameless = 0;
-    if (shape.empty()) {
-      reason = ReadPackEntries(file, head, budget, nameless, Visit, &visited);
-    }
-    if (nameless > 0) shape = "an entry's name holds no NUL";
-    if (data_outside) shape = "an entry's data lies past the end of the file";
+    const char* reason = ReadZipDirectory(file, budget, Visit, &visited);
+    return reason != nullptr ? reason : "";
   }
-  CloseInput(file);
+  const PackHead head = ReadPackHead(file);
+  std::string shape = Shape(head.shape, file.length);
+  std::uint64_t nameless = 0;
+  const char* reason =
+      shape.empty()
+          ? ReadPackEntries(file, head, budget, nameless, Visit, &visited)
+          : nullptr;
+  if (nameless > 0) shape = "an entry's name holds no NUL";
+  if (data_outside) shape = "an entry's data lies past the end of the file";
   return reason != nullptr ? reason : shape;
 }
 
 // Reads the directory of an archive of bytes through a temporary file.
 std::string Read(const std::string& bytes, ArchiveKind kind) {
-  const std::string path = testing::TempDir() + "archive_test_archive";
-  WriteFile(path, bytes);
-  const std::string reason = ReadFileAt(path, kind);
-  std::remove(path.c_str());
+  reading = testing::TempDir() + "archive_test_archive";
+  WriteFile(reading, bytes);
+  InputFile file = {};
+  EXPECT_EQ(OpenInput(reading.c_str(), file), FileType::kFile);
+  const std::string reason = ReadOpen(file, kind);
+  CloseInput(file);
+  std::remove(reading.c_str());
   return reason;
 }
 
@@ -95,6 +106,33 @@ std::string Put(std::string bytes, std::int64_t pos, std::uint64_t value,
       pos < 0 ? static_cast<std::int64_t>(bytes.size()) + pos : pos);
   PutNumber(bytes, at, value, size);
   return bytes;
+}
+
+// bytes with the number of size bytes at pos (counted as Put counts) raised
+// by one in its top byte, so that a read of one byte less sees no change.
+std::string TopByte(const std::string& bytes, std::int64_t pos, int size) {
+  const auto at = static_cast<std::size_t>(
+      pos < 0 ? static_cast<std::int64_t>(bytes.size()) + pos : pos);
+  const std::uint64_t top = 1ULL << 8 * (size - 1);
+  return Put(bytes, pos, GetNumber(bytes, at, size) + top, size);
+}
+
+// A made ZIP64 zip whose end record says "in ZIP64" only in the fields that
+// marked names (1 the count, 2 the directory's size, 4 its offset), and the
+// ZIP64 end's values in the others.
+std::string EndMarks(std::string zip64, int marked) {
+  const std::size_t record = zip64.size() - 98;  // before locator and end
+  const struct {
+    std::int64_t at;  // in the end record, from the end
+    int size;
+    std::size_t from;  // in the ZIP64 end
+  } fields[] = {{-12, 2, 32}, {-10, 4, 40}, {-6, 4, 48}};
+  for (int i = 0; i < 3; ++i) {
+    if ((marked & 1 << i) != 0) continue;
+    zip64 = Put(zip64, fields[i].at,
+                GetNumber(zip64, record + fields[i].from, 8), fields[i].size);
+  }
+  return zip64;
 }
 
 // "maps/" and a name of length bytes in all, unlike any other one's.
@@ -127,12 +165,14 @@ TEST(ArchiveDirectory, VisitsEveryName) {
   const std::vector<std::string> one = {"maps/e1m1.bsp"};
   const std::vector<std::string> long_names = {
       Name(1, 55), Name(2, 56), Name(3, 57), Name(4, 300), "", "maps/x.bsp"};
-  const struct {
-    const char* name;
+  const std::vector<std::string> spoils = {SPOILER, "maps/b.bsp"};
+  struct Case {
+    std::string name;
     std::string bytes;
     ArchiveKind kind;
     std::vector<std::string> expected;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"an empty PACK", MakePack({}), PACK, {}},
       {"a PACK of one", MakePack(one), PACK, one},
       {"a PACK of 5,000", MakePack(ManyNames(55)), PACK, ManyNames(55)},
@@ -157,7 +197,43 @@ TEST(ArchiveDirectory, VisitsEveryName) {
        ZIP, one},
       {"a ZIP64 zip", MakeZip(long_names, {"", true}), ZIP, Kept(long_names)},
       {"an empty ZIP64 zip", MakeZip({}, {"", true}), ZIP, {}},
+      {"a zip whose last entry is its 46 bytes alone",
+       MakeZip({"maps/x.bsp", ""}),
+       ZIP,
+       {"maps/x.bsp", ""}},
+      {"a PACK's last entry ending its piece, not read again", MakePack(spoils),
+       PACK, spoils},
+      {"a zip's last name ending its piece, not read again", MakeZip(spoils),
+       ZIP, spoils},
   };
+  // Each set of values that a ZIP64 extra field may hold, with other extra
+  // fields (an extended time "UT" and a Unix owner "ux") around it.
+  const std::string ut("UT\5\0\1\0\0\0\0", 9);
+  const std::string ux("ux\13\0\1\4\xE8\3\0\0\4\xE8\3\0\0", 15);
+  const struct {
+    const char* name;
+    std::string before;
+    std::string after;
+  } arounds[] = {{"alone", "", ""},
+                 {"a UT after", "", ut},
+                 {"a ux before", ux, ""},
+                 {"a UT and a ux before, a UT after", ut + ux, ut}};
+  for (int in_zip64 = 0; in_zip64 < 8; ++in_zip64) {
+    for (const auto& around : arounds) {
+      cases.push_back(
+          {"ZIP64 values " + std::to_string(in_zip64) +
+               " (1 full size, 2 data size, 4 offset), " + around.name,
+           MakeZip(long_names,
+                   {"", true, in_zip64, around.before, around.after}),
+           ZIP, Kept(long_names)});
+    }
+  }
+  // The end record's three ZIP64 marks, each alone and together.
+  for (int marked = 1; marked < 8; ++marked) {
+    cases.push_back({"end record's ZIP64 marks " + std::to_string(marked) +
+                         " (1 count, 2 size, 4 offset)",
+                     EndMarks(MakeZip(one, {"", true}), marked), ZIP, one});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Read(c.bytes, c.kind), "");
@@ -180,12 +256,19 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
   const std::string damaged = "its zip directory is damaged";
   const std::string no_end = "no zip directory's end in its last 64 KiB";
   const std::string runs_in = "an entry's data runs into its zip directory";
-  const struct {
-    const char* name;
+  const std::string pack_data_lies =
+      "an entry's data lies past the end of the file";
+  const std::string zip64_lies =
+      "its zip64 directory's end lies past the end of the file";
+  const std::string zip64_damaged = "its zip64 directory's end is damaged";
+  const std::int64_t zip64_extra = zip64_directory + 46 + 13;
+  struct Case {
+    std::string name;
     std::string bytes;
     ArchiveKind kind;
     std::string reason;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"an empty file as a PACK", "", PACK, "it is empty"},
       {"an empty file as a zip", "", ZIP, "it is empty"},
       {"shorter than a PACK header", pack.substr(0, 11), PACK,
@@ -263,7 +346,80 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
        ZIP, runs_in},
       {"a ZIP64 entry's size of 2^64 - 1",
        Put(zip64, zip64_directory + 46 + 13 + 12, ~0ULL, 8), ZIP, runs_in},
+      {"a ZIP64 entry offset wrapping past 2^64 to the file's start",
+       Put(zip64, zip64_extra + 20, 0 - (30 + 13ULL), 8), ZIP, runs_in},
+      {"a zip's end alone, its count saying ZIP64",
+       Put(MakeZip({}), -12, 0xFFFF, 2), ZIP, damaged},
+      {"a directory ending 10 bytes after its last entry",
+       Put(EndMarks(zip64, 0), -10, GetNumber(zip64, zip64.size() - 58, 8) + 10,
+           4),
+       ZIP, damaged},
+      {"a ZIP64 directory running into the ZIP64 end",
+       Put(zip64, -58, GetNumber(zip64, zip64.size() - 58, 8) + 1, 8), ZIP,
+       zip_lies},
+      // Each number past what a read of one byte less can hold.
+      {"PACK directory offset past 16 MiB", TopByte(pack, 4, 4), PACK, lies},
+      {"PACK directory length past 16 MiB", TopByte(pack, 8, 4), PACK, lies},
+      {"PACK entry's data offset past 16 MiB", TopByte(pack, -8, 4), PACK,
+       pack_data_lies},
+      {"PACK entry's data length past 16 MiB", TopByte(pack, -4, 4), PACK,
+       pack_data_lies},
+      {"zip count past 255", TopByte(zip, -12, 2), ZIP, damaged},
+      {"zip directory size past 16 MiB", TopByte(zip, -10, 4), ZIP, zip_lies},
+      {"zip directory offset past 16 MiB", TopByte(zip, -6, 4), ZIP, zip_lies},
+      {"zip comment length past 255", TopByte(zip, -2, 2), ZIP, no_end},
+      {"zip entry's data size past 16 MiB", TopByte(zip, zip_directory + 20, 4),
+       ZIP, runs_in},
+      {"zip entry's name length past 255", TopByte(zip, zip_directory + 28, 2),
+       ZIP, damaged},
+      {"zip entry's extra length past 255", TopByte(zip, zip_directory + 30, 2),
+       ZIP, damaged},
+      {"zip entry's comment length past 255",
+       TopByte(zip, zip_directory + 32, 2), ZIP, damaged},
+      {"zip entry's offset past 16 MiB", TopByte(zip, zip_directory + 42, 4),
+       ZIP, runs_in},
+      {"ZIP64 locator's offset past 2^56", TopByte(zip64, -34, 8), ZIP,
+       zip64_lies},
+      {"ZIP64 end's count past 2^56", TopByte(zip64, -66, 8), ZIP, damaged},
+      {"ZIP64 end's directory size past 2^56", TopByte(zip64, -58, 8), ZIP,
+       zip_lies},
+      {"ZIP64 end's directory offset past 2^56", TopByte(zip64, -50, 8), ZIP,
+       zip_lies},
+      {"ZIP64 extra's id past 255", TopByte(zip64, zip64_extra, 2), ZIP,
+       damaged},
+      {"ZIP64 extra's length past 255", TopByte(zip64, zip64_extra + 2, 2), ZIP,
+       damaged},
+      {"ZIP64 data size past 2^56", TopByte(zip64, zip64_extra + 12, 8), ZIP,
+       runs_in},
+      {"ZIP64 offset past 2^56", TopByte(zip64, zip64_extra + 20, 8), ZIP,
+       runs_in},
   };
+  // Each byte of each signature, spoilt in turn.
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::int64_t at;
+    ArchiveKind kind;
+    std::string reason;
+  } signatures[] = {
+      {"PACK", pack, 0, PACK, "it is no PACK archive"},
+      {"zip end", zip, static_cast<std::int64_t>(zip.size()) - 22, ZIP, no_end},
+      {"zip entry", zip, zip_directory, ZIP, damaged},
+      {"ZIP64 locator", zip64, static_cast<std::int64_t>(zip64.size()) - 42,
+       ZIP, zip_lies},
+      {"ZIP64 end", zip64, static_cast<std::int64_t>(zip64.size()) - 98, ZIP,
+       zip64_damaged},
+  };
+  for (const auto& s : signatures) {
+    for (int i = 0; i < 4; ++i) {
+      const std::uint64_t byte =
+          GetNumber(s.bytes, static_cast<std::size_t>(s.at + i), 1);
+      cases.push_back({std::string(s.name) + " signature's byte " +
+                           std::to_string(i) + " spoilt",
+                       Put(s.bytes, s.at + i, byte ^ 0x20, 1), s.kind,
+                       s.reason});
+    }
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Read(c.bytes, c.kind), c.reason);
@@ -271,24 +427,24 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
 }
 
 TEST(ArchiveDirectory, GivesAReasonWhenReadsFail) {
-  // A folder opened as a file has a length but gives no bytes.
-  const std::string path = testing::TempDir() + "archive_test_unreadable";
-  for (const auto& bytes : {MakePack({"maps/a.bsp"}), MakeZip({"maps/a.bsp"})}) {
-    WriteFile(path, bytes);
+  for (const auto& [bytes, kind] : {std::pair{MakePack({"maps/a.bsp"}), PACK},
+                                    std::pair{MakeZip({"maps/a.bsp"}), ZIP}}) {
+    // read whole first, so that a window kept from that read would show
+    EXPECT_EQ(Read(bytes, kind), "");
+    reading = testing::TempDir() + "archive_test_unreadable";
+    WriteFile(reading, bytes);
     InputFile file = {};
-    ASSERT_EQ(OpenInput(path.c_str(), file), FileType::kFile);
-    CloseInput(file);  // its handle now reads nothing
+    ASSERT_EQ(OpenInput(reading.c_str(), file), FileType::kFile);
+    CloseInput(file);  // it has a length, but its handle reads nothing
+    EXPECT_EQ(ReadOpen(file, kind), "it cannot be read");
+    const PackHead head = {PackShape::kSound, 0, 1};
     std::uint64_t budget = 1ULL << 30;
     std::uint64_t nameless = 0;
-    EXPECT_EQ(ReadPackHead(file).shape, PackShape::kUnreadable);
-    EXPECT_STREQ(ReadZipDirectory(file, budget, Visit, &visited),
-                 "it cannot be read");
-    const PackHead head = {PackShape::kSound, 0, 1};
     EXPECT_STREQ(
         ReadPackEntries(file, head, budget, nameless, Visit, &visited),
         "it cannot be read");
+    std::remove(reading.c_str());
   }
-  std::remove(path.c_str());
 }
 
 }  // namespace

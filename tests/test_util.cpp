@@ -120,7 +120,7 @@ std::string MakeZip(const std::vector<std::string>& names,
   const std::string common = Number(20, 2) + Number(0, 2) + Number(0, 2) +
                              Number(0x5A00, 2) + Number(0x5921, 2) +
                              Number(Crc32(layout.data), 4);
-  const std::uint64_t size = layout.zip64 ? IN_ZIP64 : layout.data.size();
+  const int in_zip64 = layout.zip64 ? layout.in_zip64 : 0;
   std::string bytes;
   std::string directory;
   for (const std::string& name : names) {
@@ -128,16 +128,23 @@ std::string MakeZip(const std::vector<std::string>& names,
     bytes += "PK\3\4" + common + Number(layout.data.size(), 4) +
              Number(layout.data.size(), 4) + Number(name.size(), 2) +
              Number(0, 2) + name + layout.data;
-    const std::string extra =
-        layout.zip64
-            ? Number(1, 2) + Number(24, 2) + Number(layout.data.size(), 8) +
-                  Number(layout.data.size(), 8) + Number(local_at, 8)
-            : "";
-    directory += "PK\1\2" + Number(20, 2) + common + Number(size, 4) +
-                 Number(size, 4) + Number(name.size(), 2) +
-                 Number(extra.size(), 2) + Number(0, 2) + Number(0, 2) +
-                 Number(0, 2) + Number(0, 4) +
-                 Number(layout.zip64 ? IN_ZIP64 : local_at, 4) + name + extra;
+    // Each value: in its own field, or 0xFFFFFFFF there and its 8 bytes in
+    // the ZIP64 extra field, in the order full size, data size, offset.
+    const std::uint64_t values[] = {(1ULL << 32) + layout.data.size(),
+                                    layout.data.size(), local_at};
+    std::string fields[3];
+    std::string zip64;
+    for (int i = 0; i < 3; ++i) {
+      const bool in_extra = (in_zip64 & 1 << i) != 0;
+      fields[i] = Number(in_extra ? IN_ZIP64 : values[i] % (1ULL << 32), 4);
+      if (in_extra) zip64 += Number(values[i], 8);
+    }
+    if (!zip64.empty()) zip64 = Number(1, 2) + Number(zip64.size(), 2) + zip64;
+    const std::string extra = layout.extra_before + zip64 + layout.extra_after;
+    directory += "PK\1\2" + Number(20, 2) + common + fields[1] + fields[0] +
+                 Number(name.size(), 2) + Number(extra.size(), 2) +
+                 Number(0, 2) + Number(0, 2) + Number(0, 2) + Number(0, 4) +
+                 fields[2] + name + extra;
   }
   const std::size_t directory_at = bytes.size();
   bytes += directory;

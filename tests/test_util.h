@@ -54,11 +54,20 @@ std::string MakePack(const std::vector<std::string>& names);
 std::string MakePack(const std::vector<std::string>& names,
                      const std::string& data);
 
+/// Bits naming the values that a made ZIP64 zip's entries hold in their
+/// ZIP64 extra fields, each said as 0xFFFFFFFF in its own field.
+inline constexpr int ZIP64_FULL_SIZE = 1;  // held as 4 GiB past the data's
+inline constexpr int ZIP64_DATA_SIZE = 2;
+inline constexpr int ZIP64_OFFSET = 4;
+
 /// What a made zip holds beyond its entries.
 struct ZipLayout {
   std::string comment;  // after the end of the directory
-  bool zip64 = false;   // ZIP64 end and locator; sizes and offsets in extras
-  std::string data = "data";  // what each entry holds
+  bool zip64 = false;   // ZIP64 end and locator; values in ZIP64 extras
+  int in_zip64 = ZIP64_FULL_SIZE | ZIP64_DATA_SIZE | ZIP64_OFFSET;
+  std::string extra_before = "";  // other extra fields, before the ZIP64 one
+  std::string extra_after = "";   // and after it
+  std::string data = "data";       // what each entry holds
 };
 
 /// A zip of stored entries named names, each holding four bytes: their own
