@@ -152,6 +152,13 @@ std::vector<std::string> ManyNames(std::size_t longest) {
   return names;
 }
 
+// count names of 12 bytes.
+std::vector<std::string> Many(std::size_t count) {
+  std::vector<std::string> names;
+  for (std::size_t n = 0; n < count; ++n) names.push_back(Name(n, 12));
+  return names;
+}
+
 // The names that a reader hands on: those of at most MAX_ENTRY_NAME bytes.
 std::vector<std::string> Kept(const std::vector<std::string>& names) {
   std::vector<std::string> kept;
@@ -186,6 +193,10 @@ TEST(ArchiveDirectory, VisitsEveryName) {
        {"maps/a.bsp"}},
       {"an empty zip", MakeZip({}), ZIP, {}},
       {"a zip of one", MakeZip(one), ZIP, one},
+      {"a zip after a stub, its offsets from the zip's start",
+       "MZ" + std::string(5000, '\0') + MakeZip(one), ZIP, one},
+      {"a zip of 65,537, its 16-bit count 1", MakeZip(Many(65537)), ZIP,
+       Many(65537)},
       {"a zip of 5,000, names across pieces", MakeZip(ManyNames(70)), ZIP,
        Kept(ManyNames(70))},
       {"zip names past 56 bytes passed over", MakeZip(long_names), ZIP,

@@ -568,6 +568,10 @@ TEST_F(EndToEnd, LooksUpMaps) {
        "", "Maps not found: 1 (slot 3)."},
       {"names in archives in any case, all archives",
        {{"game/pak0.pak", cased}}, all, "game/pak0.pak"},
+      {"A to Z in any case, all archives",
+       {{"game/pak0.pak", MakePack({"maps/AZaz.bsp"}, map)}}, all,
+       "game/pak0.pak", "", "Every named map was found.",
+       "LOCALMAP3 = \"azAZ\";"},
       {"a file in another case: found where the system ignores case",
        {{"game/maps/DM7.bsp", map}}, game,
        windows ? "game/maps/dm7.bsp"
