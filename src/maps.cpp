@@ -306,8 +306,10 @@ Effect ReadArchive(Visit* visit, const InputFile& file, Shape& shape,
     shape = head.shape == PackShape::kUnreadable
                 ? kDamaged
                 : static_cast<Shape>(head.shape);
-    if (shape != kDamaged && head.shape >= PackShape::kRagged &&
-        head.entries > kind.max_entries) {
+    const bool counts = head.shape == PackShape::kSound ||
+                        head.shape == PackShape::kRagged ||
+                        head.shape == PackShape::kPastEnd;
+    if (counts && head.entries > kind.max_entries) {
       shape = kTooMany;
     }
     if (shape == kDamaged) reason = "it cannot be read";

@@ -474,6 +474,9 @@ TEST_F(EndToEnd, LooksUpMaps) {
   const std::string zip =
       MakeZip({"maps/", "maps/dm7.bsp"}, {.comment = "", .data = map});
   const std::string empty = MakePack({});
+  std::vector<std::string> names(2048, "maps/x.bsp");
+  names.push_back("maps/dm7.bsp");
+  const std::string many = MakePack(names, map);
   const std::string stop = ": the server stops at start-up\n";
   const std::string FIFO = "<a FIFO>", DEVICE = "<a link to /dev/zero>";
   const std::string stops = "The server stops at start-up on an archive.";
@@ -613,15 +616,12 @@ TEST_F(EndToEnd, LooksUpMaps) {
        {{"game/pak0.pak", header(directory, 64 * 2049)}}, game, "not found",
        "Note: cannot read game/pak0.pak: it holds too many entries" + stop,
        "Maps not found: 1 (slot 3). " + stops},
-      {"2,049 entries, all archives",
-       {{"game/pak0.pak", MakePack(std::vector<std::string>(2048, "x"), map) +
-                              ""},
-        {"game/pak1.pak", MakePack([] {
-           std::vector<std::string> names(2048, "maps/x.bsp");
-           names.push_back("maps/dm7.bsp");
-           return names;
-         }(), map)}},
-       all, "game/pak1.pak"},
+      {"2,049 whole entries stop the numbered kind",
+       {{"game/pak0.pak", many}}, game, "not found",
+       "Note: cannot read game/pak0.pak: it holds too many entries" + stop,
+       "Maps not found: 1 (slot 3). " + stops},
+      {"2,049 entries, all archives", {{"game/pak0.pak", many}}, all,
+       "game/pak0.pak"},
       {"a ragged directory: whole entries read by the numbered kind",
        {{"game/pak0.pak", header(directory, 64 * 2 + 10)}}, game,
        "game/pak0.pak",
