@@ -104,7 +104,17 @@ const char* Consequence(Effect effect) {
   return "";
 }
 
-// A copy of a map: where it stands, and where its bytes are.
+// A copy of a map as a folder or an archive shows it.
+struct Sighting {
+  Source source;
+  int folder;
+  std::uint64_t number;  // of a numbered archive
+  ArchiveEntry entry;    // within an archive
+  const char* path;      // the loose file, or the archive
+};
+
+// A copy of a map that a lookup keeps: where it stands, and where its
+// bytes are.
 struct Copy {
   bool there;
   Source source;
@@ -122,6 +132,8 @@ struct Lookup {
   bool wanted[MAP_SLOT_COUNT];             // looked up in this folder
   char entry[MAP_SLOT_COUNT][ENTRY_SIZE];  // "maps/NAME.bsp"
   int entry_length[MAP_SLOT_COUNT];
+  std::uint32_t entry_marks[MAP_SLOT_COUNT];  // Marks of entry
+  std::uint64_t lengths;                     // a bit for each entry_length
   Copy best[MAP_SLOT_COUNT];               // the copy the server loads
   char hint[MAP_SLOT_COUNT][LINE_SIZE];    // where a missing map stands
   int chain_end[MAX_MAP_FOLDERS];          // numbered paks opened
@@ -167,6 +179,18 @@ bool SameIgnoringCase(const char* a, const char* b, std::size_t length) {
     if (Lower(a[i]) != Lower(b[i])) return false;
   }
   return true;
+}
+
+// Three marks of a name of length bytes, each the same in any ASCII letter
+// case: its length, and the bytes at its middle and five from its end.
+// Nearly every entry that is no wanted map differs from each in them.
+std::uint32_t Marks(const char* name, std::size_t length) {
+  constexpr unsigned CASE_BIT = 0x20;
+  if (length < 5) return static_cast<std::uint32_t>(length);
+  const unsigned middle = static_cast<unsigned char>(name[length / 2]);
+  const unsigned late = static_cast<unsigned char>(name[length - 5]);
+  return static_cast<std::uint32_t>(length) << 16 | (middle | CASE_BIT) << 8 |
+         (late | CASE_BIT);
 }
 
 // True when a and b are one name in any ASCII letter case.
@@ -241,7 +265,7 @@ bool Join(char (&out)[LINE_SIZE], const char* base, const char* rest) {
 }
 
 // True when copy a loads before copy b, both of the same folder.
-bool Outranks(const ServerKind& kind, const Copy& a, const Copy& b) {
+bool Outranks(const ServerKind& kind, const Sighting& a, const Copy& b) {
   const int rank_a = kind.rank[a.source];
   const int rank_b = kind.rank[b.source];
   if (rank_a != rank_b) return rank_a > rank_b;
@@ -251,13 +275,19 @@ bool Outranks(const ServerKind& kind, const Copy& a, const Copy& b) {
 
 // Takes a copy of slot n's map, unless one of an earlier folder, or one
 // that loads before it, is kept.
-void Offer(Lookup* look, int n, const Copy& copy) {
+void Offer(Lookup* look, int n, const Sighting& copy) {
   Copy& best = look->best[n];
   if (best.there && (best.folder < copy.folder ||
                      !Outranks(*look->kind, copy, best))) {
     return;
   }
-  best = copy;
+  best.there = true;
+  best.source = copy.source;
+  best.folder = copy.folder;
+  best.number = copy.number;
+  best.entry = copy.entry;
+  best.entry.name = nullptr;  // not kept past the visit
+  std::snprintf(best.path, sizeof best.path, "%s", copy.path);
 }
 
 // Takes one entry of an archive's directory: a wanted map, or the same
@@ -265,23 +295,23 @@ void Offer(Lookup* look, int n, const Copy& copy) {
 void VisitEntry(const ArchiveEntry& found, void* context) {
   auto* visit = static_cast<Visit*>(context);
   const Lookup* look = visit->look;
+  if ((look->lengths >> found.length & 1) == 0) return;
+  const auto size = static_cast<std::size_t>(found.length);
+  const std::uint32_t marks = Marks(found.name, size);
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
-    if (!look->wanted[n] || found.length != look->entry_length[n]) continue;
-    const auto size = static_cast<std::size_t>(found.length);
+    if (marks != look->entry_marks[n] || !look->wanted[n]) continue;
     const bool exact = std::memcmp(found.name, look->entry[n], size) == 0;
-    const bool cased = SameIgnoringCase(found.name, look->entry[n], size);
+    const bool cased =
+        exact || SameIgnoringCase(found.name, look->entry[n], size);
     if (exact || (cased && look->kind->any_case)) {
       if (!visit->counted) {
         visit->holds[n] = true;
         continue;
       }
-      // The last entry of a name is the one a server's lookup keeps last;
-      // each is offered, and the archive's rank decides among archives.
-      Copy copy = {true, visit->source, visit->folder, visit->number, found,
-                   ""};
-      copy.entry.name = nullptr;
-      std::snprintf(copy.path, sizeof copy.path, "%s", visit->path);
-      Offer(visit->look, n, copy);
+      // Of two entries of one name, the first stays: a server's search of
+      // the archive finds it first.
+      Offer(visit->look, n,
+            {visit->source, visit->folder, visit->number, found, visit->path});
       visit->holds[n] = true;
     } else if (cased && visit->other_case[n][0] == '\0') {
       std::memcpy(visit->other_case[n], found.name, size);
@@ -438,10 +468,7 @@ void LookForFiles(Lookup* look, int f) {
     const FileType type = OpenInput(path, file);
     if (type == FileType::kFile) {
       CloseInput(file);
-      Copy copy = {true, kLoose, f, 0, {}, ""};
-      copy.entry.size = file.length;
-      std::memcpy(copy.path, path, sizeof path);
-      Offer(look, n, copy);
+      Offer(look, n, {kLoose, f, 0, {nullptr, 0, 0, file.length, false}, path});
     } else if (type != FileType::kMissing) {
       Hint(look, n, "%s is there, but cannot be opened", path);
     }
@@ -730,6 +757,9 @@ ServerStart LookUpMaps(const char* const* folders, int count,
       std::snprintf(look.entry[n], ENTRY_SIZE, "%s/%s%s", MAPS_FOLDER, name,
                     MAP_SUFFIX);
       look.entry_length[n] = static_cast<int>(std::strlen(look.entry[n]));
+      look.entry_marks[n] = Marks(
+          look.entry[n], static_cast<std::size_t>(look.entry_length[n]));
+      look.lengths |= 1ULL << look.entry_length[n];
       named[n] = !ReachesOut(name);
       std::strcpy(column[n], named[n] ? "not found"
                                       : "not looked up: its name could "
