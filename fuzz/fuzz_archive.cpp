@@ -39,26 +39,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const PackHead head = ReadPackHead(file);
   std::uint64_t nameless = 0;
   if (head.shape == PackShape::kSound || head.shape == PackShape::kRagged) {
-    ReadPackEntries(file, head, budget, nameless, Visit, nullptr);
+    ReadPackEntries(file, head, budget, Visit, nullptr, nameless);
   }
   // The same bytes as a map, read as an entry of themselves and whole.
   char header[MAP_HEADER_READ];
   char why[MAP_VERDICT_SIZE];
   const std::size_t got = size < sizeof header ? size : sizeof header;
   std::memcpy(header, data, got);
-  for (const MapVersions versions : {MapVersions::kOwn, MapVersions::kOthersToo}) {
-    const MapLoad load = JudgeMapHeader(header, got, size, versions, why);
+  for (const MapVersions versions :
+       {MapVersions::kOwn, MapVersions::kOthersToo}) {
+    const MapLoad load = JudgeMapHeader({header, got, size}, versions, why);
     Require(load == MapLoad::kLoads || why[0] != '\0', "a verdict says why");
   }
   if (size >= 16) {
-    const ArchiveEntry entry = {"", 0, data[0], static_cast<std::uint64_t>(data[1]) << 8 | data[2], false};
+    const ArchiveEntry entry = {
+        "", 0, data[0], static_cast<std::uint64_t>(data[1]) << 8 | data[2],
+        false};
     std::size_t start = 0;
     std::uint64_t present = 0;
     for (const bool zip : {false, true}) {
       if (ReadEntryStart(file, entry, zip, header, sizeof header, start,
                          present) == nullptr) {
         Require(start <= sizeof header && start <= present, "a bounded read");
-        JudgeMapHeader(header, start, present, MapVersions::kOthersToo, why);
+        JudgeMapHeader({header, start, present}, MapVersions::kOthersToo, why);
       }
     }
   }

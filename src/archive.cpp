@@ -185,6 +185,29 @@ const char* ReadZip64Extra(const char* entry, std::uint64_t entry_at,
   return ZIP_DAMAGED;  // a field says 0xFFFFFFFF with no ZIP64 value for it
 }
 
+// Takes into data where the directory entry at at, whose first 46 bytes
+// are entry, has its own header, and its data's size; every offset it
+// gives is shift bytes short of where it lies. nullptr, or a reason.
+const char* EntryData(const char* entry, std::uint64_t at, Span directory,
+                      std::uint64_t shift, Span& data) {
+  data = {Get(entry, ENTRY_LOCAL_OFFSET), Get(entry, ENTRY_DATA_SIZE)};
+  if (data.size == IN_ZIP64 || data.offset == IN_ZIP64) {
+    const char* reason =
+        ReadZip64Extra(entry, at, directory.offset + directory.size, data);
+    if (reason != nullptr) return reason;
+  }
+  // The entry's own header, its name and its data lie before the directory.
+  if (data.offset > directory.offset - shift ||
+      !Within({data.offset + shift + LOCAL_HEADER_SIZE +
+                   Get(entry, ENTRY_NAME_LENGTH),
+               data.size},
+              directory.offset)) {
+    return "an entry's data runs into its zip directory";
+  }
+  data.offset += shift;
+  return nullptr;
+}
+
 // Visits the entries of the zip directory, which claims count entries, or
 // that many modulo 65,536 when wide is false. Every offset an entry gives
 // is shift bytes short of where it lies.
@@ -204,28 +227,45 @@ const char* ReadZipEntries(Span directory, std::uint64_t count, bool wide,
                                      Get(entry, ENTRY_COMMENT_LENGTH);
     if (entry_size > end - at) return ZIP_DAMAGED;
     const bool compressed = Get(entry, ENTRY_METHOD) != STORED;
-    Span data = {Get(entry, ENTRY_LOCAL_OFFSET), Get(entry, ENTRY_DATA_SIZE)};
-    if (data.size == IN_ZIP64 || data.offset == IN_ZIP64) {
-      const char* reason = ReadZip64Extra(entry, at, end, data);
-      if (reason != nullptr) return reason;
-    }
-    // The entry's own header, its name and its data lie before the directory.
-    if (data.offset > directory.offset - shift ||
-        !Within({data.offset + shift + LOCAL_HEADER_SIZE + name_length,
-                 data.size},
-                directory.offset)) {
-      return "an entry's data runs into its zip directory";
-    }
+    Span data = {};
+    const char* reason = EntryData(entry, at, directory, shift, data);
+    if (reason != nullptr) return reason;
     if (name_length <= MAX_ENTRY_NAME) {
       const char* name = Fetch({at + ZIP_ENTRY_SIZE, name_length}, end);
       if (name == nullptr) return CANNOT_READ;
-      visit({name, static_cast<int>(name_length), data.offset + shift,
-             data.size, compressed},
+      visit({name, static_cast<int>(name_length), data.offset, data.size,
+             compressed},
             context);
     }
     at += entry_size;
   }
   return (wide ? seen : seen % COUNT_MODULO) == count ? nullptr : ZIP_DAMAGED;
+}
+
+// A zip entry's own header, and the room after it that one read takes.
+using OwnHeader = char[LOCAL_HEADER_SIZE + LOCAL_ROOM];
+
+// Reads the own header of the zip entry at start into head, with as much
+// after it as head holds; moves start to the entry's data, and says in
+// data_read where in head that data starts and how much of it was read.
+// nullptr, or a reason.
+const char* ReadOwnHeader(const InputFile& file, std::uint64_t& start,
+                          OwnHeader& head, Span& data_read) {
+  if (start > file.length) return "its entry lies past the end of the file";
+  const std::uint64_t held =
+      file.length - start < sizeof head ? file.length - start : sizeof head;
+  if (held < LOCAL_HEADER_SIZE ||
+      !ReadAt(file, start, head, static_cast<std::size_t>(held))) {
+    return CANNOT_READ;
+  }
+  if (std::memcmp(head, "PK\3\4", 4) != 0) {
+    return "its entry's own header is damaged";
+  }
+  const std::uint64_t skip = LOCAL_HEADER_SIZE + Get(head, LOCAL_NAME_LENGTH) +
+                             Get(head, LOCAL_EXTRA_LENGTH);
+  data_read = {skip, skip < held ? held - skip : 0};
+  start += skip;
+  return nullptr;
 }
 
 }  // namespace
@@ -246,16 +286,16 @@ PackHead ReadPackHead(const InputFile& file) {
   head.shape = std::memcmp(header, "PACK", 4) != 0 ? PackShape::kNotPack
                : directory.offset > INT32_MAX || directory.size > INT32_MAX
                    ? PackShape::kNegative
-               : head.entries == 0 ? PackShape::kNoEntries
+               : head.entries == 0                     ? PackShape::kNoEntries
                : directory.size % PACK_ENTRY_SIZE != 0 ? PackShape::kRagged
-               : !Within(directory, file.length) ? PackShape::kPastEnd
-                                                 : PackShape::kSound;
+               : !Within(directory, file.length)       ? PackShape::kPastEnd
+                                                       : PackShape::kSound;
   return head;
 }
 
 const char* ReadPackEntries(const InputFile& file, const PackHead& head,
-                            std::uint64_t& budget, std::uint64_t& nameless,
-                            EntryVisitor visit, void* context) {
+                            std::uint64_t& budget, EntryVisitor visit,
+                            void* context, std::uint64_t& nameless) {
   Open(file);
   nameless = 0;
   // Whole entries only, and none past the end of the file.
@@ -340,38 +380,20 @@ const char* ReadEntryStart(const InputFile& file, const ArchiveEntry& entry,
   got = 0;
   present = 0;
   std::uint64_t start = entry.offset;
+  OwnHeader head;
+  Span data_read = {0, 0};  // of the data, in head: none for a PACK entry
   if (zip) {
-    // The entry's own header, and as much of its data as the buffer takes.
-    char head[LOCAL_HEADER_SIZE + LOCAL_ROOM];
-    if (start > file.length) return "its entry lies past the end of the file";
-    std::uint64_t want = file.length - start;
-    if (want > sizeof head) want = sizeof head;
-    if (want < LOCAL_HEADER_SIZE ||
-        !ReadAt(file, start, head, static_cast<std::size_t>(want))) {
-      return CANNOT_READ;
-    }
-    if (std::memcmp(head, "PK\3\4", 4) != 0) {
-      return "its entry's own header is damaged";
-    }
-    const std::uint64_t skip = LOCAL_HEADER_SIZE +
-                               Get(head, LOCAL_NAME_LENGTH) +
-                               Get(head, LOCAL_EXTRA_LENGTH);
-    start += skip;
-    if (start > file.length) return "its entry lies past the end of the file";
-    present = file.length - start < entry.size ? file.length - start
-                                                : entry.size;
-    got = static_cast<std::size_t>(present < size ? present : size);
-    if (skip + got <= want) {
-      std::memcpy(buffer, head + skip, got);
-      return nullptr;
-    }
-  } else {
-    if (start > file.length) start = file.length;
-    present = file.length - start < entry.size ? file.length - start
-                                                : entry.size;
-    got = static_cast<std::size_t>(present < size ? present : size);
+    const char* reason = ReadOwnHeader(file, start, head, data_read);
+    if (reason != nullptr) return reason;
   }
-  if (got > 0 && !ReadAt(file, start, buffer, got)) {
+  if (start < file.length) {
+    present =
+        file.length - start < entry.size ? file.length - start : entry.size;
+  }
+  got = static_cast<std::size_t>(present < size ? present : size);
+  if (got <= data_read.size) {
+    std::memcpy(buffer, head + data_read.offset, got);
+  } else if (got > 0 && !ReadAt(file, start, buffer, got)) {
     got = 0;
     return CANNOT_READ;
   }

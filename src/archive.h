@@ -53,8 +53,8 @@ PackHead ReadPackHead(const InputFile& file);
 /// file. Takes the directory's bytes from budget; returns nullptr when it
 /// read them all, else a reason (OVER_BUDGET, "it cannot be read").
 const char* ReadPackEntries(const InputFile& file, const PackHead& head,
-                            std::uint64_t& budget, std::uint64_t& nameless,
-                            EntryVisitor visit, void* context);
+                            std::uint64_t& budget, EntryVisitor visit,
+                            void* context, std::uint64_t& nameless);
 
 /// Reads the directory of the zip archive in file, found from its end in
 /// the last 64 KiB, and visits each entry whose name fits MAX_ENTRY_NAME.

@@ -191,10 +191,9 @@ void Check(const char* list, const char* progs) {
   std::fclose(PrepareWrite(progs, list, Progress::kQuiet, &before).stream);
   NoteConsoleFaults();
   const bool maps = map_folder_count > 0;
-  const ServerStart start = maps
-                                ? LookUpMaps(map_folders, map_folder_count,
-                                             archives)
-                                : ServerStart::kStarts;
+  const ServerStart start =
+      maps ? LookUpMaps(map_folders, map_folder_count, archives)
+           : ServerStart::kStarts;
   Print(stdout, maps ? "  slot  %-18s %-18s %s\n" : "  slot  %-18s %s\n", "now",
         "after", "map");
   int changes = 0;

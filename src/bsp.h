@@ -22,11 +22,18 @@ enum class MapLoad : std::uint8_t {
   kFails,      // the server stops, or crashes, on it
 };
 
-/// Judges a map file by the first got bytes of its data, of which present
-/// lie in the file (got is present, or MAP_HEADER_READ when present is
-/// more); writes into why what failed, or what was not checked.
-MapLoad JudgeMapHeader(const char* header, std::size_t got,
-                       std::uint64_t present, MapVersions versions,
+/// The start of a map file as read: its first got bytes, of the present
+/// bytes that lie in the file (got is present, or MAP_HEADER_READ when
+/// present is more).
+struct MapStart {
+  const char* bytes;
+  std::size_t got;
+  std::uint64_t present;
+};
+
+/// Judges a map file by its start; writes into why what failed, or what
+/// was not checked.
+MapLoad JudgeMapHeader(const MapStart& map, MapVersions versions,
                        char (&why)[MAP_VERDICT_SIZE]);
 
 #endif  // BPADMIN_BSP_H_

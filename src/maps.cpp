@@ -20,7 +20,8 @@ constexpr int ENTRY_SIZE =
     sizeof MAPS_FOLDER + MAX_MAP_NAME + sizeof MAP_SUFFIX;
 static_assert(ENTRY_SIZE - 1 <= MAX_ENTRY_NAME,
               "every entry a lookup asks for is handed on by the readers");
-constexpr std::uint64_t DIRECTORY_BUDGET = 64ULL << 20;  // bytes, per run
+constexpr int MIB_SHIFT = 20;
+constexpr std::uint64_t DIRECTORY_BUDGET = 64ULL << MIB_SHIFT;  // per run
 constexpr int MAX_ARCHIVE_NOTES = 10;
 
 // Where a server takes a map from, within one folder.
@@ -92,14 +93,20 @@ constexpr ServerKind EVERY_ARCHIVE_KIND = {
 
 const char* Consequence(Effect effect) {
   switch (effect) {
-    case kTolerated: return "the server reads the rest of it";
-    case kBlind: return "the server starts, and finds none of its entries";
+    case kTolerated:
+      return "the server reads the rest of it";
+    case kBlind:
+      return "the server starts, and finds none of its entries";
     case kEndsChain:
       return "the server ignores it and every numbered pak after it";
-    case kSkipped: return "the server skips it";
-    case kStops: return "the server stops at start-up";
-    case kHangs: return "the server hangs at start-up";
-    case kRead: break;
+    case kSkipped:
+      return "the server skips it";
+    case kStops:
+      return "the server stops at start-up";
+    case kHangs:
+      return "the server hangs at start-up";
+    case kRead:
+      break;
   }
   return "";
 }
@@ -133,14 +140,14 @@ struct Lookup {
   char entry[MAP_SLOT_COUNT][ENTRY_SIZE];  // "maps/NAME.bsp"
   int entry_length[MAP_SLOT_COUNT];
   std::uint32_t entry_marks[MAP_SLOT_COUNT];  // Marks of entry
-  std::uint64_t lengths;                     // a bit for each entry_length
-  Copy best[MAP_SLOT_COUNT];               // the copy the server loads
-  char hint[MAP_SLOT_COUNT][LINE_SIZE];    // where a missing map stands
-  int chain_end[MAX_MAP_FOLDERS];          // numbered paks opened
-  int empty_at[MAX_MAP_FOLDERS];           // the empty one that ended it
-  bool stops;                              // an archive stops the server
-  bool unlisted;                           // a counted folder unlisted
-  std::uint64_t budget;                    // directory bytes left to read
+  std::uint64_t lengths;                      // a bit for each entry_length
+  Copy best[MAP_SLOT_COUNT];                  // the copy the server loads
+  char hint[MAP_SLOT_COUNT][LINE_SIZE];       // where a missing map stands
+  int chain_end[MAX_MAP_FOLDERS];             // numbered paks opened
+  int empty_at[MAX_MAP_FOLDERS];              // the empty one that ended it
+  bool stops;                                 // an archive stops the server
+  bool unlisted;                              // a counted folder unlisted
+  std::uint64_t budget;                       // directory bytes left to read
   bool budget_noted;
   int notes_shown;
   int notes_hidden;
@@ -166,8 +173,8 @@ struct Listing {
   bool counted;
 };
 
-MapState state[MAP_SLOT_COUNT];           // of the last lookup
-char column[MAP_SLOT_COUNT][LINE_SIZE];   // of the last lookup
+MapState state[MAP_SLOT_COUNT];          // of the last lookup
+char column[MAP_SLOT_COUNT][LINE_SIZE];  // of the last lookup
 
 bool IsUpper(char c) { return c >= 'A' && c <= 'Z'; }
 
@@ -186,10 +193,13 @@ bool SameIgnoringCase(const char* a, const char* b, std::size_t length) {
 // Nearly every entry that is no wanted map differs from each in them.
 std::uint32_t Marks(const char* name, std::size_t length) {
   constexpr unsigned CASE_BIT = 0x20;
-  if (length < 5) return static_cast<std::uint32_t>(length);
+  constexpr std::size_t LATE = 5;  // the byte before ".bsp"
+  constexpr int BYTE = 8;
+  if (length < LATE) return static_cast<std::uint32_t>(length);
   const unsigned middle = static_cast<unsigned char>(name[length / 2]);
-  const unsigned late = static_cast<unsigned char>(name[length - 5]);
-  return static_cast<std::uint32_t>(length) << 16 | (middle | CASE_BIT) << 8 |
+  const unsigned late = static_cast<unsigned char>(name[length - LATE]);
+  return (static_cast<std::uint32_t>(length) << BYTE | (middle | CASE_BIT))
+             << BYTE |
          (late | CASE_BIT);
 }
 
@@ -239,8 +249,8 @@ bool Join(char (&out)[LINE_SIZE], const char* base, const char* rest) {
 }
 
 // Keeps the first word on where a missing map stands.
-[[gnu::format(printf, 3, 4)]] void Hint(Lookup* look, int n,
-                                         const char* format, ...) {
+[[gnu::format(printf, 3, 4)]] void Hint(Lookup* look, int n, const char* format,
+                                        ...) {
   if (look->hint[n][0] != '\0') return;
   va_list args;
   va_start(args, format);
@@ -249,8 +259,8 @@ bool Join(char (&out)[LINE_SIZE], const char* base, const char* rest) {
 }
 
 // Prints a note on an archive, but past the tenth only counts it.
-[[gnu::format(printf, 2, 3)]] void ArchiveNote(Lookup* look,
-                                                const char* format, ...) {
+[[gnu::format(printf, 2, 3)]] void ArchiveNote(Lookup* look, const char* format,
+                                               ...) {
   if (look->notes_shown == MAX_ARCHIVE_NOTES) {
     ++look->notes_hidden;
     return;
@@ -277,8 +287,8 @@ bool Outranks(const ServerKind& kind, const Sighting& a, const Copy& b) {
 // that loads before it, is kept.
 void Offer(Lookup* look, int n, const Sighting& copy) {
   Copy& best = look->best[n];
-  if (best.there && (best.folder < copy.folder ||
-                     !Outranks(*look->kind, copy, best))) {
+  if (best.there &&
+      (best.folder < copy.folder || !Outranks(*look->kind, copy, best))) {
     return;
   }
   best.there = true;
@@ -346,8 +356,8 @@ Effect ReadArchive(Visit* visit, const InputFile& file, Shape& shape,
     // A directory the server refuses costs no more reads.
     const Effect effect = kind.effect[shape];
     if (effect == kRead || effect == kTolerated) {
-      reason = ReadPackEntries(file, head, look->budget, nameless, VisitEntry,
-                               visit);
+      reason = ReadPackEntries(file, head, look->budget, VisitEntry, visit,
+                               nameless);
       if (reason != nullptr) shape = kDamaged;
       if (reason == nullptr && nameless > 0 && shape == kSound) {
         shape = kNameless;
@@ -361,20 +371,39 @@ Effect ReadArchive(Visit* visit, const InputFile& file, Shape& shape,
 // Why an archive of shape is not read as it stands, for its note.
 void Describe(Shape shape, const char* reason, char (&out)[LINE_SIZE]) {
   switch (shape) {
-    case kShort: reason = "it is too short for a PACK archive"; break;
-    case kNotPack: reason = "it is no PACK archive"; break;
-    case kNegative: reason = "its directory's offset or length is negative";
+    case kShort:
+      reason = "it is too short for a PACK archive";
       break;
-    case kNoEntries: reason = "it holds no entries"; break;
-    case kRagged: reason = "its directory's length is no multiple of 64"; break;
-    case kPastEnd: reason = "its directory lies past the end of the file";
+    case kNotPack:
+      reason = "it is no PACK archive";
       break;
-    case kTooMany: reason = "it holds too many entries"; break;
-    case kNameless: reason = "an entry's name holds no NUL"; break;
-    case kFifo: reason = "it is a FIFO"; break;
-    case kDevice: reason = "it is a device"; break;
+    case kNegative:
+      reason = "its directory's offset or length is negative";
+      break;
+    case kNoEntries:
+      reason = "it holds no entries";
+      break;
+    case kRagged:
+      reason = "its directory's length is no multiple of 64";
+      break;
+    case kPastEnd:
+      reason = "its directory lies past the end of the file";
+      break;
+    case kTooMany:
+      reason = "it holds too many entries";
+      break;
+    case kNameless:
+      reason = "an entry's name holds no NUL";
+      break;
+    case kFifo:
+      reason = "it is a FIFO";
+      break;
+    case kDevice:
+      reason = "it is a device";
+      break;
     case kSound:
-    case kDamaged: break;
+    case kDamaged:
+      break;
   }
   std::snprintf(out, sizeof out, "%s", reason == nullptr ? "" : reason);
 }
@@ -394,7 +423,7 @@ Effect TakeArchive(Visit* visit, FileType type, const InputFile& file) {
     effect = ReadArchive(visit, file, shape, reason);
     CloseInput(file);
   } else {
-    shape = type == FileType::kFifo ? kFifo
+    shape = type == FileType::kFifo     ? kFifo
             : type == FileType::kDevice ? kDevice
                                         : kDamaged;
     effect = visit->counted ? look->kind->effect[shape] : kSkipped;
@@ -407,7 +436,7 @@ Effect TakeArchive(Visit* visit, FileType type, const InputFile& file) {
                  "Note: the check read no more archives after %llu MiB of "
                  "their directories, from %s on: maps not found by then "
                  "count as not found\n",
-                 static_cast<unsigned long long>(DIRECTORY_BUDGET >> 20),
+                 static_cast<unsigned long long>(DIRECTORY_BUDGET >> MIB_SHIFT),
                  visit->path);
       WriteText(stderr, line);
     }
@@ -508,13 +537,16 @@ void LookInNumberedArchives(Lookup* look, int f) {
 // The number k of a name "pakK.pak", in any case, as the server writes k;
 // -1 for any other name.
 int NumberOf(const char* name) {
-  if (!SameIgnoringCase(name, "pak", 3)) return -1;
-  const char* digits = name + 3;
+  constexpr char PREFIX[] = "pak";
+  constexpr int MAX_DIGITS = 6;  // beyond any chain a folder holds
+  constexpr int BASE = 10;
+  if (!SameIgnoringCase(name, PREFIX, sizeof PREFIX - 1)) return -1;
+  const char* digits = name + sizeof PREFIX - 1;
   int k = 0;
   int count = 0;
   for (; digits[count] >= '0' && digits[count] <= '9'; ++count) {
-    if (count == 6) return -1;  // beyond any chain a folder holds
-    k = k * 10 + (digits[count] - '0');
+    if (count == MAX_DIGITS) return -1;
+    k = k * BASE + (digits[count] - '0');
   }
   const bool plain = count == 1 || (count > 1 && digits[0] != '0');
   return plain && NamesMatch(digits + count, ".pak") ? k : -1;
@@ -550,9 +582,11 @@ void ListedArchive(const char* name, void* context) {
     } else {
       FormatLine(line, "only in %s, which the server does not read", path);
     }
+    constexpr char ONLY_IN[] = "only in ";
     char* hint = look->hint[n];
     if (hint[0] == '\0' ||
-        (std::strncmp(hint, "only in ", 8) == 0 && std::strcmp(line, hint) < 0)) {
+        (std::strncmp(hint, ONLY_IN, sizeof ONLY_IN - 1) == 0 &&
+         std::strcmp(line, hint) < 0)) {
       std::memcpy(hint, line, sizeof line);
     }
   }
@@ -569,8 +603,7 @@ void ListedMapFile(const char* name, void* context) {
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
     const char* file = look->entry[n] + sizeof MAPS_FOLDER;
     if (look->wanted[n] && NamesMatch(name, file) &&
-        (std::strcmp(name, file) != 0 ||
-         std::strcmp(maps, MAPS_FOLDER) != 0)) {
+        (std::strcmp(name, file) != 0 || std::strcmp(maps, MAPS_FOLDER) != 0)) {
       Hint(look, n, "found only as %s/%s, in %s: names are case-sensitive",
            maps, name, folder);
     }
@@ -599,8 +632,10 @@ void LookForHints(Lookup* look, int f) {
         Join(path, folder, look->entry[n] + sizeof MAPS_FOLDER) &&
         OpenInput(path, file) == FileType::kFile) {
       CloseInput(file);
-      Hint(look, n, "found as %s: give the game folder, the one that holds "
-           "maps/", path);
+      Hint(look, n,
+           "found as %s: give the game folder, the one that holds "
+           "maps/",
+           path);
     }
   }
   if (!look->kind->listed && !look->budget_noted) {
@@ -638,7 +673,7 @@ void CheckCopy(const Lookup* look, int n) {
   const MapLoad load =
       reason != nullptr
           ? MapLoad::kFails
-          : JudgeMapHeader(header, got, present, look->kind->versions, why);
+          : JudgeMapHeader({header, got, present}, look->kind->versions, why);
   if (reason != nullptr) std::snprintf(why, sizeof why, "%s", reason);
   state[n] = load == MapLoad::kFails ? MapState::kCannotLoad : MapState::kPlays;
   if (load == MapLoad::kLoads) {
@@ -678,10 +713,14 @@ constexpr char SPLITS[] =
 constexpr char NUMBERED_ONLY[] = " (on a server that reads numbered paks)";
 constexpr char EVERY_ONLY[] = " (on a server that reads every archive)";
 constexpr SplitByte SPLIT_BYTES[] = {
-    {' ', "a space", ""},        {'\t', "a tab", ""},
-    {'\'', "an apostrophe", NUMBERED_ONLY}, {'(', "a '('", NUMBERED_ONLY},
-    {')', "a ')'", NUMBERED_ONLY},  {'{', "a '{'", NUMBERED_ONLY},
-    {'}', "a '}'", NUMBERED_ONLY},  {':', "a ':'", EVERY_ONLY},
+    {' ', "a space", ""},
+    {'\t', "a tab", ""},
+    {'\'', "an apostrophe", NUMBERED_ONLY},
+    {'(', "a '('", NUMBERED_ONLY},
+    {')', "a ')'", NUMBERED_ONLY},
+    {'{', "a '{'", NUMBERED_ONLY},
+    {'}', "a '}'", NUMBERED_ONLY},
+    {':', "a ':'", EVERY_ONLY},
     {'\\', "a '\\'", EVERY_ONLY},
 };
 
@@ -733,19 +772,16 @@ bool ConsoleFault(const char* name, char (&why)[CONSOLE_FAULT_SIZE]) {
   return false;
 }
 
-ServerStart LookUpMaps(const char* const* folders, int count,
-                       Archives archives) {
-  static Lookup look;  // too large for the stack of every platform
-  look = {};
-  look.kind = archives == Archives::kAll ? &EVERY_ARCHIVE_KIND : &NUMBERED_KIND;
-  look.folders = folders;
-  look.folder_count = count;
-  look.budget = DIRECTORY_BUDGET;
-  bool named[MAP_SLOT_COUNT] = {};
+namespace {
+
+// Sets each slot's state and column from its name alone, and marks in
+// named the slots whose map is looked up.
+void NameSlots(Lookup* look, bool (&named)[MAP_SLOT_COUNT]) {
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
     // After the parse every slot holds a name and its NUL.
     const char* name = progs_image + SlotPosition(n);
     char why[CONSOLE_FAULT_SIZE];
+    named[n] = false;
     if (name[0] == '\0') {
       state[n] = MapState::kNoName;
       std::strcpy(column[n], "-");
@@ -754,34 +790,53 @@ ServerStart LookUpMaps(const char* const* folders, int count,
       FormatLine(column[n], "%s", why);
     } else {
       state[n] = MapState::kMissing;
-      std::snprintf(look.entry[n], ENTRY_SIZE, "%s/%s%s", MAPS_FOLDER, name,
+      std::snprintf(look->entry[n], ENTRY_SIZE, "%s/%s%s", MAPS_FOLDER, name,
                     MAP_SUFFIX);
-      look.entry_length[n] = static_cast<int>(std::strlen(look.entry[n]));
-      look.entry_marks[n] = Marks(
-          look.entry[n], static_cast<std::size_t>(look.entry_length[n]));
-      look.lengths |= 1ULL << look.entry_length[n];
+      const auto length = std::strlen(look->entry[n]);
+      look->entry_length[n] = static_cast<int>(length);
+      look->entry_marks[n] = Marks(look->entry[n], length);
+      look->lengths |= 1ULL << length;
       named[n] = !ReachesOut(name);
       std::strcpy(column[n], named[n] ? "not found"
                                       : "not looked up: its name could "
                                         "reach outside the folder");
     }
   }
-  // Every archive the server reads is read, maps found or not: one may
-  // stop the server.
+}
+
+// Reads what the server reads in folder f: every archive it reads, maps
+// found or not, since one may stop it.
+void ReadFolder(Lookup* look, int f) {
+  LookForFiles(look, f);
+  if (look->kind->numbered) LookInNumberedArchives(look, f);
+  if (!look->kind->listed) return;
+  Listing listing = {look, f, look->folders[f], true};
+  if (!ListFolder(look->folders[f], ListedArchive, &listing)) {
+    look->unlisted = true;
+    ArchiveNote(look, "Note: cannot read %s: the folder cannot be listed\n",
+                look->folders[f]);
+  }
+}
+
+}  // namespace
+
+ServerStart LookUpMaps(const char* const* folders, int count,
+                       Archives archives) {
+  static Lookup look;  // too large for the stack of every platform
+  look = {};
+  look.kind = archives == Archives::kAll ? &EVERY_ARCHIVE_KIND : &NUMBERED_KIND;
+  look.folders = folders;
+  look.folder_count = count;
+  look.budget = DIRECTORY_BUDGET;
+  bool named[MAP_SLOT_COUNT];
+  NameSlots(&look, named);
   for (int f = 0; f < count; ++f) {
     WantIn(&look, f, named);
-    LookForFiles(&look, f);
-    if (look.kind->numbered) LookInNumberedArchives(&look, f);
-    if (look.kind->listed) {
-      Listing listing = {&look, f, folders[f], true};
-      if (!ListFolder(folders[f], ListedArchive, &listing)) {
-        look.unlisted = true;
-        ArchiveNote(&look, "Note: cannot read %s: the folder cannot be listed\n",
-                    folders[f]);
-      }
-    }
+    ReadFolder(&look, f);
   }
-  for (int n = 0; n < MAP_SLOT_COUNT; ++n) named[n] = named[n] && !look.best[n].there;
+  for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
+    named[n] = named[n] && !look.best[n].there;
+  }
   for (int f = 0; f < count; ++f) {
     WantIn(&look, f, named);
     if (AnyWanted(&look)) LookForHints(&look, f);

@@ -43,7 +43,8 @@ bool ConsoleFault(const char* name, char (&why)[CONSOLE_FAULT_SIZE]);
 /// stderr for each archive that is not read whole, at most ten of those
 /// and then their count; returns what they do to the server's start. Needs
 /// the map list applied: every slot ends in a NUL.
-ServerStart LookUpMaps(const char* const* folders, int count, Archives archives);
+ServerStart LookUpMaps(const char* const* folders, int count,
+                       Archives archives);
 
 /// What LookUpMaps found of slot n's map.
 MapState MapStateOf(int n);

@@ -135,8 +135,8 @@ bool IsFolder(const char* path) {
   return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-bool ListFolder(const char* path, void (*visit)(const char* name, void* context),
-                void* context) {
+bool ListFolder(const char* path,
+                void (*visit)(const char* name, void* context), void* context) {
   DIR* folder = opendir(path);
   if (folder == nullptr) return false;
   for (;;) {

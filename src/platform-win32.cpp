@@ -217,7 +217,7 @@ FileType OpenInput(const char* path, InputFile& file) {
   const DWORD kind = GetFileType(handle);
   if (kind != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
     CloseHandle(handle);
-    return kind == FILE_TYPE_PIPE ? FileType::kFifo
+    return kind == FILE_TYPE_PIPE   ? FileType::kFifo
            : kind == FILE_TYPE_DISK ? FileType::kDenied
                                     : FileType::kDevice;
   }
@@ -234,7 +234,8 @@ bool ReadAt(const InputFile& file, std::uint64_t offset, char* buffer,
     OVERLAPPED at = {};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    const DWORD want = size < 0x40000000 ? static_cast<DWORD>(size) : 0x40000000;
+    const DWORD want =
+        size < 0x40000000 ? static_cast<DWORD>(size) : 0x40000000;
     DWORD got = 0;
     if (!ReadFile(handle, buffer, want, &got, &at) || got == 0) return false;
     buffer += got;
@@ -252,7 +253,7 @@ char SeparatorUnder(const char* folder) {
   const char* slash = std::strrchr(folder, '/');
   const char* backslash = std::strrchr(folder, '\\');
   return backslash != nullptr && (slash == nullptr || backslash > slash) ? '\\'
-                                                                        : '/';
+                                                                         : '/';
 }
 
 bool IsFolder(const char* path) {
@@ -263,8 +264,8 @@ bool IsFolder(const char* path) {
          (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool ListFolder(const char* path, void (*visit)(const char* name, void* context),
-                void* context) {
+bool ListFolder(const char* path,
+                void (*visit)(const char* name, void* context), void* context) {
   char pattern[LINE_SIZE];
   wchar_t wide[WIDE_PATH_SIZE];
   if (std::snprintf(pattern, sizeof pattern, "%s\\*", path) >=

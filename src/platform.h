@@ -80,7 +80,7 @@ bool IsFolder(const char* path);
 /// Calls visit with context and the name of each entry of the folder at
 /// path but "." and "..": the system's own bytes on POSIX, UTF-8 on
 /// Windows. False when the folder cannot be listed to its end.
-bool ListFolder(const char* path, void (*visit)(const char* name, void* context),
-                void* context);
+bool ListFolder(const char* path,
+                void (*visit)(const char* name, void* context), void* context);
 
 #endif  // BPADMIN_PLATFORM_H_

@@ -49,16 +49,19 @@ std::string Shape(PackShape shape, std::uint64_t length) {
   switch (shape) {
     case PackShape::kShort:
       return length == 0 ? "it is empty" : "it is too short for a PACK archive";
-    case PackShape::kNotPack: return "it is no PACK archive";
+    case PackShape::kNotPack:
+      return "it is no PACK archive";
     case PackShape::kNegative:
       return "its directory's offset or length is negative";
     case PackShape::kRagged:
       return "its directory's length is no multiple of 64";
     case PackShape::kPastEnd:
       return "its directory lies past the end of the file";
-    case PackShape::kUnreadable: return "it cannot be read";
+    case PackShape::kUnreadable:
+      return "it cannot be read";
     case PackShape::kSound:
-    case PackShape::kNoEntries: break;
+    case PackShape::kNoEntries:
+      break;
   }
   return "";
 }
@@ -79,7 +82,7 @@ std::string ReadOpen(const InputFile& file, ArchiveKind kind) {
   std::uint64_t nameless = 0;
   const char* reason =
       shape.empty()
-          ? ReadPackEntries(file, head, budget, nameless, Visit, &visited)
+          ? ReadPackEntries(file, head, budget, Visit, &visited, nameless)
           : nullptr;
   if (nameless > 0) shape = "an entry's name holds no NUL";
   if (data_outside) shape = "an entry's data lies past the end of the file";
@@ -451,9 +454,8 @@ TEST(ArchiveDirectory, GivesAReasonWhenReadsFail) {
     const PackHead head = {PackShape::kSound, 0, 1};
     std::uint64_t budget = 1ULL << 30;
     std::uint64_t nameless = 0;
-    EXPECT_STREQ(
-        ReadPackEntries(file, head, budget, nameless, Visit, &visited),
-        "it cannot be read");
+    EXPECT_STREQ(ReadPackEntries(file, head, budget, Visit, &visited, nameless),
+                 "it cannot be read");
     std::remove(reading.c_str());
   }
 }

@@ -17,10 +17,10 @@ constexpr auto OTHERS = MapVersions::kOthersToo;
 
 const std::string V29 = "\x1d\0\0\0"s;
 const std::string V30 = "\x1e\0\0\0"s;
-const std::vector<std::int64_t> BSP2_RECORDS = {1, 20, 1, 12, 1, 44, 40, 28,
-                                                1, 12, 44, 4, 8, 4, 64};
-const std::vector<std::int64_t> PSB2_RECORDS = {1, 20, 1, 12, 1, 32, 40, 28,
-                                                1, 12, 32, 4, 8, 4, 64};
+const std::vector<std::int64_t> BSP2_RECORDS = {1, 20, 1,  12, 1, 44, 40, 28,
+                                                1, 12, 44, 4,  8, 4,  64};
+const std::vector<std::int64_t> PSB2_RECORDS = {1, 20, 1,  12, 1, 32, 40, 28,
+                                                1, 12, 32, 4,  8, 4,  64};
 
 // lengths with lump i set to length.
 std::vector<std::int64_t> With(std::vector<std::int64_t> lengths, int i,
@@ -41,15 +41,17 @@ std::string Judge(const std::string& bytes, MapVersions versions) {
   const std::size_t got =
       bytes.size() < MAP_HEADER_READ ? bytes.size() : MAP_HEADER_READ;
   const MapLoad load =
-      JudgeMapHeader(bytes.data(), got, bytes.size(), versions, why);
+      JudgeMapHeader({bytes.data(), got, bytes.size()}, versions, why);
   EXPECT_EQ(load == MapLoad::kLoads, why[0] == '\0');
   return (load == MapLoad::kFails ? "fails: " : "") + std::string(why);
 }
 
 TEST(MapHeader, SaysWhetherAServerLoadsIt) {
   const std::string map = MakeMap();
-  const std::string ibsp38 = MakeMap("IBSP\x26\0\0\0"s, std::vector<std::int64_t>(19, 3));
-  const std::string ibsp46 = MakeMap("IBSP\x2e\0\0\0"s, std::vector<std::int64_t>(17, 3));
+  const std::string ibsp38 =
+      MakeMap("IBSP\x26\0\0\0"s, std::vector<std::int64_t>(19, 3));
+  const std::string ibsp46 =
+      MakeMap("IBSP\x2e\0\0\0"s, std::vector<std::int64_t>(17, 3));
   const struct {
     const char* name;
     std::string bytes;
@@ -59,8 +61,9 @@ TEST(MapHeader, SaysWhetherAServerLoadsIt) {
       {"version 29", map, "", ""},
       {"BSP2, one record each", MakeMap("BSP2", BSP2_RECORDS), "", ""},
       {"2PSB, one record each", MakeMap("2PSB", PSB2_RECORDS), "", ""},
-      {"BSP2 with version 29's nodes", MakeMap("BSP2", With(BSP2_RECORDS, 5, 24)),
-       "fails: lump 5 holds 24 bytes, no whole number of 44-byte records", 
+      {"BSP2 with version 29's nodes",
+       MakeMap("BSP2", With(BSP2_RECORDS, 5, 24)),
+       "fails: lump 5 holds 24 bytes, no whole number of 44-byte records",
        "fails: lump 5 holds 24 bytes, no whole number of 44-byte records"},
       {"2PSB with BSP2's leafs", MakeMap("2PSB", With(PSB2_RECORDS, 10, 44)),
        "fails: lump 10 holds 44 bytes, no whole number of 32-byte records",
@@ -70,7 +73,8 @@ TEST(MapHeader, SaysWhetherAServerLoadsIt) {
        ""},
       {"version 30", MakeMap(V30), "fails: version 30: another game's map",
        "version 30: not checked beyond its lumps"},
-      {"version 30 with records of any size", MakeMap(V30, With(MAP_29_RECORDS, 1, 7)),
+      {"version 30 with records of any size",
+       MakeMap(V30, With(MAP_29_RECORDS, 1, 7)),
        "fails: version 30: another game's map",
        "version 30: not checked beyond its lumps"},
       {"IBSP 38", ibsp38, "fails: IBSP version 38: another game's map",
@@ -88,7 +92,8 @@ TEST(MapHeader, SaysWhetherAServerLoadsIt) {
        "fails: cut short: it ends at byte 3"},
       {"an error page", "<!DOCTYPE html><html>not found</html>",
        "fails: it holds text, not a map", "fails: it holds text, not a map"},
-      {"another version", Put(map, 0, 28), "fails: version 28: no map a server loads",
+      {"another version", Put(map, 0, 28),
+       "fails: version 28: no map a server loads",
        "fails: version 28: no map a server loads"},
       {"a header cut short", map.substr(0, 123),
        "fails: cut short: its header ends at byte 124 of 123",

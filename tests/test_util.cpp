@@ -190,7 +190,8 @@ std::string MakeMap(const std::string& version,
   for (std::size_t i = 0; i < lumps; ++i) {
     header += Number(start + data.size(), 4) +
               Number(static_cast<std::uint64_t>(lengths[i]), 4);
-    if (lengths[i] > 0) data += std::string(static_cast<std::size_t>(lengths[i]), 'm');
+    if (lengths[i] > 0)
+      data += std::string(static_cast<std::size_t>(lengths[i]), 'm');
   }
   return header + data;
 }

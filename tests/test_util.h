@@ -67,7 +67,7 @@ struct ZipLayout {
   int in_zip64 = ZIP64_FULL_SIZE | ZIP64_DATA_SIZE | ZIP64_OFFSET;
   std::string extra_before = "";  // other extra fields, before the ZIP64 one
   std::string extra_after = "";   // and after it
-  std::string data = "data";       // what each entry holds
+  std::string data = "data";      // what each entry holds
 };
 
 /// A zip of stored entries named names, each holding four bytes: their own
