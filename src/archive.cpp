@@ -391,9 +391,10 @@ const char* ReadEntryStart(const InputFile& file, const ArchiveEntry& entry,
         file.length - start < entry.size ? file.length - start : entry.size;
   }
   got = static_cast<std::size_t>(present < size ? present : size);
+  if (got == 0) return nullptr;
   if (got <= data_read.size) {
     std::memcpy(buffer, head + data_read.offset, got);
-  } else if (got > 0 && !ReadAt(file, start, buffer, got)) {
+  } else if (!ReadAt(file, start, buffer, got)) {
     got = 0;
     return CANNOT_READ;
   }

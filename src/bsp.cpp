@@ -11,7 +11,6 @@ namespace {
 constexpr int LUMP_COUNT = 15;  // of the game's own maps, and version 30
 constexpr int LUMP_SIZE = 8;    // a lump's offset and length
 constexpr int VERSION_SIZE = 4;
-constexpr int OWN_HEADER_SIZE = VERSION_SIZE + LUMP_COUNT * LUMP_SIZE;
 constexpr int IBSP_PREFIX = 8;  // "IBSP" and a version
 constexpr std::int64_t VERSION_29 = 29;
 constexpr std::int64_t VERSION_30 = 30;
