@@ -137,7 +137,7 @@ bool LumpFault(const Format& format, const char* header, std::int64_t size,
         header + format.prefix + static_cast<std::ptrdiff_t>(lump) * LUMP_SIZE;
     const std::int64_t offset = Int32At(at);
     const std::int64_t length = Int32At(at + VERSION_SIZE);
-    const int record = format.record[lump];
+    const int record = lump < LUMP_COUNT ? format.record[lump] : 0;
     if (length == 0) continue;  // holds nothing, wherever it points
     if (length < 0) {
       Grouped(length, a);
