@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         false};
     std::size_t start = 0;
     std::uint64_t present = 0;
-    for (const bool zip : {false, true}) {
-      if (ReadEntryStart(file, entry, zip, header, sizeof header, start,
+    for (const ArchiveKind kind : {ArchiveKind::kPack, ArchiveKind::kZip}) {
+      if (ReadEntryStart(file, entry, kind, header, sizeof header, start,
                          present) == nullptr) {
         Require(start <= sizeof header && start <= present, "a bounded read");
         JudgeMapHeader({header, start, present}, MapVersions::kOthersToo, why);

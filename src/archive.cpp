@@ -375,14 +375,14 @@ const char* ReadZipDirectory(const InputFile& file, std::uint64_t& budget,
 }
 
 const char* ReadEntryStart(const InputFile& file, const ArchiveEntry& entry,
-                           bool zip, char* buffer, std::size_t size,
+                           ArchiveKind kind, char* buffer, std::size_t size,
                            std::size_t& got, std::uint64_t& present) {
   got = 0;
   present = 0;
   std::uint64_t start = entry.offset;
   OwnHeader head;
   Span data_read = {0, 0};  // of the data, in head: none for a PACK entry
-  if (zip) {
+  if (kind == ArchiveKind::kZip) {
     const char* reason = ReadOwnHeader(file, start, head, data_read);
     if (reason != nullptr) return reason;
   }

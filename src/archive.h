@@ -6,8 +6,16 @@
 
 #include "platform.h"
 
-/// Longest entry name that the readers hand on: a PACK name's room.
+/// The two kinds of archive a game folder may hold.
+enum class ArchiveKind : std::uint8_t { kPack, kZip };
+
+/// Longest entry name that the readers hand on: 56 bytes of a zip's, and
+/// 55 of a PACK's, whose 56 bytes of room hold the name and its NUL.
 inline constexpr int MAX_ENTRY_NAME = 56;
+
+// The readers below share one static window on the archive they read: they
+// are not re-entrant. They read with positioned reads, moving no file
+// position.
 
 /// One entry of an archive's directory, as a reader hands it on.
 struct ArchiveEntry {
@@ -70,12 +78,9 @@ const char* ReadZipDirectory(const InputFile& file, std::uint64_t& budget,
 /// Reads the first bytes of an entry's data, at most size of them, into
 /// buffer, with one read where a zip entry's own header is short: got says
 /// how many were read, and present how many of its size lie in the file.
-/// zip says whether entry came from a zip. Returns nullptr, or a reason.
+/// kind says which archive entry came from. Returns nullptr, or a reason.
 const char* ReadEntryStart(const InputFile& file, const ArchiveEntry& entry,
-                           bool zip, char* buffer, std::size_t size,
+                           ArchiveKind kind, char* buffer, std::size_t size,
                            std::size_t& got, std::uint64_t& present);
-
-/// These readers share one static window on the archive: they are not
-/// re-entrant, and no file position is moved.
 
 #endif  // BPADMIN_ARCHIVE_H_

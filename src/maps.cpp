@@ -664,8 +664,10 @@ void CheckCopy(const Lookup* look, int n) {
                                       : MAP_HEADER_READ;
       reason = got == 0 || ReadAt(file, 0, header, got) ? nullptr : reason;
     } else {
-      reason = ReadEntryStart(file, copy.entry, copy.source == kListedZip,
-                              header, MAP_HEADER_READ, got, present);
+      reason = ReadEntryStart(
+          file, copy.entry,
+          copy.source == kListedZip ? ArchiveKind::kZip : ArchiveKind::kPack,
+          header, MAP_HEADER_READ, got, present);
     }
     CloseInput(file);
   }

@@ -9,8 +9,9 @@
 inline constexpr int MAX_MAP_FOLDERS = 16;
 
 /// The kind of server a lookup follows: one that reads its numbered PACK
-/// archives (pak0.pak, pak1.pak, ... up to the first number missing), or
-/// one that reads every *.pak and *.pk3 of a folder.
+/// archives (pak0.pak, pak1.pak, ... up to the first that does not open,
+/// or one without entries), or one that reads every *.pak and *.pk3 of a
+/// folder.
 enum class Archives : std::uint8_t { kNumbered, kAll };
 
 /// What a lookup found of one slot's map.

@@ -13,9 +13,6 @@
 
 namespace {
 
-// Which reader a case takes.
-enum class ArchiveKind : std::uint8_t { kPack, kZip };
-
 constexpr auto PACK = ArchiveKind::kPack;
 constexpr auto ZIP = ArchiveKind::kZip;
 
