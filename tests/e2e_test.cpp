@@ -148,9 +148,9 @@ TEST_F(EndToEnd, StoresTheNames) {
       fs::last_write_time(Progs(), old);
       fs::last_write_time(Config(), old);
       const Result check = RunBpmaps({"check"});
+      EXPECT_TRUE(Succeeded(check));
       EXPECT_TRUE(Shows(check.out, c.check)) << check.out;
       EXPECT_EQ(check.err, "");
-      EXPECT_EQ(check.status, 0);
       EXPECT_EQ(fs::last_write_time(Progs()), old);
       EXPECT_EQ(fs::last_write_time(Config()), old);
       EXPECT_EQ(ReadFile(Progs()), c.progs);
@@ -161,9 +161,9 @@ TEST_F(EndToEnd, StoresTheNames) {
       }
     }
     const Result r = Run({.args = c.args, .console = c.console});
+    EXPECT_TRUE(Succeeded(r));
     EXPECT_EQ(r.out, c.console == Console::kStdoutClosed ? "" : DONE);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
     const std::string after = ReadFile(Progs());
     if (!c.after.empty()) {
       EXPECT_EQ(after, c.after);
@@ -190,8 +190,8 @@ TEST_F(EndToEnd, LeavesAHugeFileAsItWas) {
   ASSERT_EQ(stat(Progs().c_str(), &before), 0);
 
   const Result r = Run();
+  EXPECT_TRUE(Succeeded(r));
   EXPECT_EQ(r.out, DONE);
-  EXPECT_EQ(r.status, 0);
   struct stat after = {};
   ASSERT_EQ(stat(Progs().c_str(), &after), 0);
   EXPECT_EQ(after.st_size, SIZE);
@@ -233,18 +233,19 @@ TEST_F(EndToEnd, RefusesAFileSizeLimitBelowTheWriteBack) {
     // which neither tool can foresee.
     if (IsWindowsTool()) {
       const Result r = Run({.file_size_limit = c.limit});
+      EXPECT_TRUE(Exited(r, c.refused ? 1 : 0));
       EXPECT_EQ(r.err, c.refused ? "Error: Cannot write progs.dat\n" : "");
       continue;
     }
     const Result check = Run({.program = Program::kBpmaps,
                               .args = {"check", "bpmaps.cfg", "./progs.dat"},
                               .file_size_limit = c.limit});
+    EXPECT_TRUE(Exited(check, c.refused ? 1 : 0));
     EXPECT_EQ(check.err, refusal("./progs.dat"));
-    EXPECT_EQ(check.status, c.refused ? 1 : 0);
     const Result r = Run({.file_size_limit = c.limit});
+    EXPECT_TRUE(Exited(r, c.refused ? 1 : 0));
     EXPECT_EQ(r.out, c.refused ? READ_BOTH : DONE);
     EXPECT_EQ(r.err, refusal("progs.dat"));
-    EXPECT_EQ(r.status, c.refused ? 1 : 0);
     // Compared as a bool, so that a failure does not print 20,000 bytes.
     EXPECT_TRUE(ReadFile(Progs()) ==
                 (c.refused ? c.progs : WithNames(c.progs, CONFIG_NAMES)));
@@ -303,8 +304,8 @@ TEST_F(EndToEnd, ShowThenBpadminLeavesProgsAsItWas) {
     ClearWork();
     Make(Progs(), c.as, c.progs);
     const Result show = RunBpmaps({"show"}, c.as == As::kReadOnly);
+    EXPECT_TRUE(Exited(show, c.err.empty() ? 0 : 1));
     EXPECT_EQ(show.err, c.err);
-    EXPECT_EQ(show.status, c.err.empty() ? 0 : 1);
     EXPECT_TRUE(Shows(show.out, c.lines)) << show.out;
     // Into a file, no byte is made visible, so no comment says so.
     EXPECT_EQ(show.out.find("\\xHH"), std::string::npos);
@@ -312,6 +313,7 @@ TEST_F(EndToEnd, ShowThenBpadminLeavesProgsAsItWas) {
     if (!c.err.empty() || c.as != As::kFile) continue;
     WriteFile(Config(), show.raw_out);  // the platform's own line ends
     const Result r = Run();
+    EXPECT_TRUE(Succeeded(r));
     EXPECT_EQ(r.out, DONE);
     EXPECT_EQ(ReadFile(Progs()), c.progs);
   }
@@ -327,17 +329,20 @@ TEST_F(EndToEnd, OnATerminal) {
   fs::create_directory(work_ / "Папка");
   const struct {
     std::vector<std::string> args;
+    int status;
     std::string lines;  // the terminal shows them, among others
   } cases[] = {
       {{"show"},
+       0,
        "LOCALMAP8 = \"\\x1B]0;pwned\\x07\\x1B[2J\";\nLOCALMAP9 = \"map9\";\n"
        "// Each \\xHH above is a byte made visible for the terminal, not map "
        "list syntax:\n// redirected to a file, the list keeps the real bytes."},
-      {{"show", "Папка/нет.dat"}, "Error: Cannot open Папка/нет.dat"},
+      {{"show", "Папка/нет.dat"}, 1, "Error: Cannot open Папка/нет.dat"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     const Result r = RunBpmaps(c.args, AS_OWNER, Console::kTerminal);
+    EXPECT_TRUE(Exited(r, c.status));
     EXPECT_TRUE(Shows(r.out, c.lines)) << r.out;
   }
 }
@@ -429,7 +434,7 @@ TEST_F(EndToEnd, BpmapsUsage) {
     SCOPED_TRACE(c.first_line.substr(0, 60));
     if (!RunnerReproduces(c.console)) continue;
     const Result r = RunBpmaps(c.args, AS_OWNER, c.console);
-    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(Exited(r, c.status));
     const std::string& shown = c.status == 0 ? r.out : r.err;
     EXPECT_EQ(shown.substr(0, shown.find('\n')), c.first_line);
     // A usage error is its line, if any, then the usage; a failure is one
@@ -576,6 +581,7 @@ TEST_F(EndToEnd, LooksUpMaps) {
     std::vector<std::string> args = {"check"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result r = RunBpmaps(args);
+    EXPECT_TRUE(Exited(r, found && c.err.empty() ? 0 : 1));
     EXPECT_EQ(r.err, c.err);
     EXPECT_TRUE(Shows(r.out,
                       "  slot  now                after              map\n"
@@ -587,7 +593,6 @@ TEST_F(EndToEnd, LooksUpMaps) {
     EXPECT_TRUE(Shows(r.out, found ? "Every named map was found."
                                    : "Maps not found: 1 (slot 3)."))
         << r.out;
-    EXPECT_EQ(r.status, found && c.err.empty() ? 0 : 1);
   }
 }
 
@@ -682,14 +687,14 @@ TEST_F(EndToEnd, FailuresLeaveProgsUnchanged) {
     }
     if (c.console == kFiles) {
       const Result check = RunBpmaps({"check"}, c.as_nobody);
+      EXPECT_TRUE(Exited(check, 1)) << "from bpmaps check";
       EXPECT_EQ(check.out, "");
       EXPECT_EQ(check.err, c.err + c.check_note) << "from bpmaps check";
-      EXPECT_EQ(check.status, 1);
     }
     const Result r = Run({.as_nobody = c.as_nobody, .console = c.console});
+    EXPECT_TRUE(Exited(r, 1));
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 1);
     if (fs::is_regular_file(fs::symlink_status(Progs()))) {
       EXPECT_EQ(ReadFile(Progs()), c.progs);
     }
