@@ -163,9 +163,9 @@ TEST_F(EndToEnd, StoresTheNames) {
       fs::last_write_time(Progs(), old);
       fs::last_write_time(Config(), old);
       const Result check = RunBpmaps({"check"});
+      EXPECT_TRUE(Succeeded(check));
       EXPECT_TRUE(Shows(check.out, c.check)) << check.out;
       EXPECT_EQ(check.err, c.check_err);
-      EXPECT_EQ(check.status, 0);
       EXPECT_EQ(fs::last_write_time(Progs()), old);
       EXPECT_EQ(fs::last_write_time(Config()), old);
       EXPECT_EQ(ReadFile(Progs()), c.progs);
@@ -176,9 +176,9 @@ TEST_F(EndToEnd, StoresTheNames) {
       }
     }
     const Result r = Run({.args = c.args, .console = c.console});
+    EXPECT_TRUE(Succeeded(r));
     EXPECT_EQ(r.out, c.console == Console::kStdoutClosed ? "" : DONE);
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.status, 0);
     const std::string after = ReadFile(Progs());
     if (!c.after.empty()) {
       EXPECT_EQ(after, c.after);
@@ -205,8 +205,8 @@ TEST_F(EndToEnd, LeavesAHugeFileAsItWas) {
   ASSERT_EQ(stat(Progs().c_str(), &before), 0);
 
   const Result r = Run();
+  EXPECT_TRUE(Succeeded(r));
   EXPECT_EQ(r.out, DONE);
-  EXPECT_EQ(r.status, 0);
   struct stat after = {};
   ASSERT_EQ(stat(Progs().c_str(), &after), 0);
   EXPECT_EQ(after.st_size, SIZE);
@@ -248,18 +248,19 @@ TEST_F(EndToEnd, RefusesAFileSizeLimitBelowTheWriteBack) {
     // which neither tool can foresee.
     if (IsWindowsTool()) {
       const Result r = Run({.file_size_limit = c.limit});
+      EXPECT_TRUE(Exited(r, c.refused ? 1 : 0));
       EXPECT_EQ(r.err, c.refused ? "Error: Cannot write progs.dat\n" : "");
       continue;
     }
     const Result check = Run({.program = Program::kBpmaps,
                               .args = {"check", "bpmaps.cfg", "./progs.dat"},
                               .file_size_limit = c.limit});
+    EXPECT_TRUE(Exited(check, c.refused ? 1 : 0));
     EXPECT_EQ(check.err, refusal("./progs.dat"));
-    EXPECT_EQ(check.status, c.refused ? 1 : 0);
     const Result r = Run({.file_size_limit = c.limit});
+    EXPECT_TRUE(Exited(r, c.refused ? 1 : 0));
     EXPECT_EQ(r.out, c.refused ? READ_BOTH : DONE);
     EXPECT_EQ(r.err, refusal("progs.dat"));
-    EXPECT_EQ(r.status, c.refused ? 1 : 0);
     // Compared as a bool, so that a failure does not print 20,000 bytes.
     EXPECT_TRUE(ReadFile(Progs()) ==
                 (c.refused ? c.progs : WithNames(c.progs, CONFIG_NAMES)));
@@ -318,8 +319,8 @@ TEST_F(EndToEnd, ShowThenBpadminLeavesProgsAsItWas) {
     ClearWork();
     Make(Progs(), c.as, c.progs);
     const Result show = RunBpmaps({"show"}, c.as == As::kReadOnly);
+    EXPECT_TRUE(Exited(show, c.err.empty() ? 0 : 1));
     EXPECT_EQ(show.err, c.err);
-    EXPECT_EQ(show.status, c.err.empty() ? 0 : 1);
     EXPECT_TRUE(Shows(show.out, c.lines)) << show.out;
     // Into a file, no byte is made visible, so no comment says so.
     EXPECT_EQ(show.out.find("\\xHH"), std::string::npos);
@@ -327,6 +328,7 @@ TEST_F(EndToEnd, ShowThenBpadminLeavesProgsAsItWas) {
     if (!c.err.empty() || c.as != As::kFile) continue;
     WriteFile(Config(), show.raw_out);  // the platform's own line ends
     const Result r = Run();
+    EXPECT_TRUE(Succeeded(r));
     EXPECT_EQ(r.out, DONE);
     EXPECT_EQ(ReadFile(Progs()), c.progs);
   }
@@ -342,17 +344,20 @@ TEST_F(EndToEnd, OnATerminal) {
   fs::create_directory(work_ / "Папка");
   const struct {
     std::vector<std::string> args;
+    int status;
     std::string lines;  // the terminal shows them, among others
   } cases[] = {
       {{"show"},
+       0,
        "LOCALMAP8 = \"\\x1B]0;pwned\\x07\\x1B[2J\";\nLOCALMAP9 = \"map9\";\n"
        "// Each \\xHH above is a byte made visible for the terminal, not map "
        "list syntax:\n// redirected to a file, the list keeps the real bytes."},
-      {{"show", "Папка/нет.dat"}, "Error: Cannot open Папка/нет.dat"},
+      {{"show", "Папка/нет.dat"}, 1, "Error: Cannot open Папка/нет.dat"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lines);
     const Result r = RunBpmaps(c.args, AS_OWNER, Console::kTerminal);
+    EXPECT_TRUE(Exited(r, c.status));
     EXPECT_TRUE(Shows(r.out, c.lines)) << r.out;
   }
 }
@@ -457,7 +462,7 @@ TEST_F(EndToEnd, BpmapsUsage) {
     SCOPED_TRACE(c.first_line.substr(0, 60));
     if (!RunnerReproduces(c.console)) continue;
     const Result r = RunBpmaps(c.args, AS_OWNER, c.console);
-    EXPECT_EQ(r.status, c.status);
+    EXPECT_TRUE(Exited(r, c.status));
     const std::string& shown = c.status == 0 ? r.out : r.err;
     EXPECT_EQ(shown.substr(0, shown.find('\n')), c.first_line);
     // A usage error is its line, if any, then the usage; a failure is one
@@ -786,7 +791,7 @@ TEST_F(EndToEnd, LooksUpMaps) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Result r = RunBpmaps(args);
     const bool plays = c.last == "Every named map was found.";
-    ASSERT_EQ(r.status, plays ? 0 : 1) << r.out << r.err;
+    ASSERT_TRUE(Exited(r, plays ? 0 : 1));
     EXPECT_EQ(r.err, c.err);
     EXPECT_TRUE(Shows(r.out,
                       "  slot  now                after              map\n"
@@ -844,7 +849,7 @@ TEST_F(EndToEnd, FlagsNamesTheConsoleSplits) {
     Prepare(MakeProgs(), "LOCALMAP3 = \"" + c.name + "\";");
     fs::create_directories(work_ / "game");
     const Result plain = RunBpmaps({"check"});
-    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    ASSERT_TRUE(Exited(plain, 0));
     EXPECT_EQ(plain.err, c.why.empty()
                              ? ""
                              : "Note: the server's console does not "
@@ -852,7 +857,7 @@ TEST_F(EndToEnd, FlagsNamesTheConsoleSplits) {
                                    c.quoted + " whole: " + c.why + "\n");
     if (c.why.empty()) continue;
     const Result r = RunBpmaps({"check", "--maps", "game"});
-    ASSERT_EQ(r.status, 1) << r.out << r.err;
+    ASSERT_TRUE(Exited(r, 1));
     EXPECT_EQ(r.err, plain.err);
     const std::size_t row = r.out.find("*    3  ");
     ASSERT_NE(row, std::string::npos) << r.out;
@@ -952,14 +957,14 @@ TEST_F(EndToEnd, FailuresLeaveProgsUnchanged) {
     }
     if (c.console == kFiles) {
       const Result check = RunBpmaps({"check"}, c.as_nobody);
+      EXPECT_TRUE(Exited(check, 1)) << "from bpmaps check";
       EXPECT_EQ(check.out, "");
       EXPECT_EQ(check.err, c.err + c.check_note) << "from bpmaps check";
-      EXPECT_EQ(check.status, 1);
     }
     const Result r = Run({.as_nobody = c.as_nobody, .console = c.console});
+    EXPECT_TRUE(Exited(r, 1));
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(r.status, 1);
     if (fs::is_regular_file(fs::symlink_status(Progs()))) {
       EXPECT_EQ(ReadFile(Progs()), c.progs);
     }

@@ -257,13 +257,18 @@ Result EndToEnd::Run(const RunOptions& options) {
           WIFSIGNALED(status) ? WTERMSIG(status) : 0};
 }
 
-testing::AssertionResult Succeeded(const Result& result) {
-  if (result.status == 0) return testing::AssertionSuccess();
+testing::AssertionResult Exited(const Result& result, int status) {
+  if (result.status == status) return testing::AssertionSuccess();
   testing::AssertionResult failed = testing::AssertionFailure();
-  failed << "the run ended with status " << result.status;
+  failed << "expected status " << status << "; the run ended with status "
+         << result.status;
   if (result.signal_number != 0)
     failed << ", by signal " << result.signal_number;
   return failed << "\nstderr:\n" << result.err << "\nstdout:\n" << result.out;
+}
+
+testing::AssertionResult Succeeded(const Result& result) {
+  return Exited(result, 0);
 }
 
 Result EndToEnd::RunBpmaps(std::vector<std::string> args, bool as_nobody,

@@ -54,8 +54,11 @@ struct Result {
   int signal_number = 0;  // that ended it: SIGALRM when it hung
 };
 
-/// Passes when a run exited with status 0; else says its status and what it
-/// printed, for a run whose output a test goes on to build on.
+/// Passes when a run exited with status; else says how it ended and what it
+/// printed on both streams, for a run whose output a test goes on to read.
+testing::AssertionResult Exited(const Result& result, int status);
+
+/// Exited(result, 0), for a run whose output a test goes on to build on.
 testing::AssertionResult Succeeded(const Result& result);
 
 /// How a run is started.
