@@ -172,7 +172,6 @@ MapLoad JudgeMapHeader(const MapStart& map, MapVersions versions,
                        char (&why)[MAP_VERDICT_SIZE]) {
   why[0] = '\0';
   char a[NUMBER_SIZE];
-  char b[NUMBER_SIZE];
   if (map.present == 0) {
     std::snprintf(why, sizeof why, "it is empty");
     return MapLoad::kFails;
@@ -195,6 +194,7 @@ MapLoad JudgeMapHeader(const MapStart& map, MapVersions versions,
   }
   const int header_size = format->prefix + format->lumps * LUMP_SIZE;
   if (static_cast<std::int64_t>(map.got) < header_size) {
+    char b[NUMBER_SIZE];
     Grouped(header_size, a);
     Grouped(size, b);
     std::snprintf(why, sizeof why,
