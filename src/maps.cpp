@@ -162,7 +162,7 @@ struct Visit {
   const char* path;
   bool counted;  // read by the server, not only for a hint
   bool holds[MAP_SLOT_COUNT];
-  char other_case[MAP_SLOT_COUNT][MAX_ENTRY_NAME + 1];  // or ""
+  char other_case[MAP_SLOT_COUNT][ENTRY_SIZE];  // a wanted entry's, or ""
 };
 
 // A listing of a folder, and what it is for.

@@ -494,7 +494,16 @@ TEST_F(EndToEnd, LooksUpMaps) {
   std::vector<std::string> names(2048, "maps/x.bsp");
   names.push_back("maps/dm7.bsp");
   const std::string many = MakePack(names, map);
+  std::vector<std::string> names2048(2047, "maps/x.bsp");
+  names2048.push_back("maps/dm7.bsp");
+  std::vector<std::string> names65537(65536, "maps/x.bsp");
+  names65537.push_back("maps/dm7.bsp");
+  const std::string zip30 =
+      MakeZip({"maps/dm7.bsp"}, {.comment = "", .data = map30});
   const std::string stop = ": the server stops at start-up\n";
+  // Ten of twelve short archives, as many as are noted, then their count;
+  // which ten hangs on the order the system lists them in.
+  const std::string TEN_NOTES = "<ten notes>";
   const std::string FIFO = "<a FIFO>", DEVICE = "<a link to /dev/zero>";
   const std::string stops = "The server stops at start-up on an archive.";
   const std::vector<std::string> game = {"--maps", "game"};
@@ -537,6 +546,14 @@ TEST_F(EndToEnd, LooksUpMaps) {
         {"game/pak2.pak", other}},
        {"--maps", "game/"},
        "game/pak1.pak"},
+      {"pak0.pak before the file, numbered",
+       {{"game/maps/dm7.bsp", map30}, {"game/pak0.pak", pack}},
+       game,
+       "game/pak0.pak"},
+      {"the file before a pk3, all archives",
+       {{"game/maps/dm7.bsp", map}, {"game/z.pk3", zip30}},
+       all,
+       "game/maps/dm7.bsp"},
       {"the loaded copy is the one checked",
        {{"game/pak1.pak", v30}, {"game/pak0.pak", pack}},
        game,
@@ -708,6 +725,34 @@ TEST_F(EndToEnd, LooksUpMaps) {
        {{"game/pak0.pak", many}},
        all,
        "game/pak0.pak"},
+      {"2,048 entries, numbered",
+       {{"game/pak0.pak", MakePack(names2048, map)}},
+       game,
+       "game/pak0.pak"},
+      {"65,537 entries, all archives: skipped",
+       {{"game/pak0.pak", MakePack(names65537, map)}},
+       all,
+       "not found",
+       "Note: cannot read game/pak0.pak: it holds too many entries: the "
+       "server skips it\n",
+       "Maps not found: 1 (slot 3)."},
+      {"ten notes on archives, then their count",
+       {{"game/a.pak", "PACK"},
+        {"game/b.pak", "PACK"},
+        {"game/c.pak", "PACK"},
+        {"game/d.pak", "PACK"},
+        {"game/e.pak", "PACK"},
+        {"game/f.pak", "PACK"},
+        {"game/g.pak", "PACK"},
+        {"game/h.pak", "PACK"},
+        {"game/i.pak", "PACK"},
+        {"game/j.pak", "PACK"},
+        {"game/k.pak", "PACK"},
+        {"game/l.pak", "PACK"},
+        {"game/maps/dm7.bsp", map}},
+       all,
+       "game/maps/dm7.bsp",
+       TEN_NOTES},
       {"a ragged directory: whole entries read by the numbered kind",
        {{"game/pak0.pak", header(directory, 64 * 2 + 10)}},
        game,
@@ -792,7 +837,15 @@ TEST_F(EndToEnd, LooksUpMaps) {
     const Result r = RunBpmaps(args);
     const bool plays = c.last == "Every named map was found.";
     ASSERT_TRUE(Exited(r, plays ? 0 : 1));
-    EXPECT_EQ(r.err, c.err);
+    if (c.err == TEN_NOTES) {
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 11) << r.err;
+      EXPECT_TRUE(r.err.ends_with(
+          "is too short for a PACK archive: the server skips it\n"
+          "Note: and 2 more archives could not be read\n"))
+          << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
     EXPECT_TRUE(Shows(r.out,
                       "  slot  now                after              map\n"
                       "*    0  \"map0\"             \"\"                 -"))
