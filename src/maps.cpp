@@ -139,15 +139,15 @@ struct Lookup {
   bool wanted[MAP_SLOT_COUNT];             // looked up in this folder
   char entry[MAP_SLOT_COUNT][ENTRY_SIZE];  // "maps/NAME.bsp"
   int entry_length[MAP_SLOT_COUNT];
-  std::uint32_t entry_marks[MAP_SLOT_COUNT];  // Marks of entry
-  std::uint64_t lengths;                      // a bit for each entry_length
-  Copy best[MAP_SLOT_COUNT];                  // the copy the server loads
-  char hint[MAP_SLOT_COUNT][LINE_SIZE];       // where a missing map stands
-  int chain_end[MAX_MAP_FOLDERS];             // numbered paks opened
-  int empty_at[MAX_MAP_FOLDERS];              // the empty one that ended it
-  bool stops;                                 // an archive stops the server
-  bool unlisted;                              // a counted folder unlisted
-  std::uint64_t budget;                       // directory bytes left to read
+  unsigned entry_mark[MAP_SLOT_COUNT];   // Mark of entry
+  std::uint64_t lengths;                 // a bit for each entry_length
+  Copy best[MAP_SLOT_COUNT];             // the copy the server loads
+  char hint[MAP_SLOT_COUNT][LINE_SIZE];  // where a missing map stands
+  int chain_end[MAX_MAP_FOLDERS];        // numbered paks opened
+  int empty_at[MAX_MAP_FOLDERS];         // the empty one that ended it
+  bool stops;                            // an archive stops the server
+  bool unlisted;                         // a counted folder unlisted
+  std::uint64_t budget;                  // directory bytes left to read
   bool budget_noted;
   int notes_shown;
   int notes_hidden;
@@ -188,19 +188,13 @@ bool SameIgnoringCase(const char* a, const char* b, std::size_t length) {
   return true;
 }
 
-// Three marks of a name of length bytes, each the same in any ASCII letter
-// case: its length, and the bytes at its middle and five from its end.
-// Nearly every entry that is no wanted map differs from each in them.
-std::uint32_t Marks(const char* name, std::size_t length) {
+// The byte before ".bsp" of a name of length bytes, the same in any ASCII
+// letter case: nearly every entry that is no wanted map but is as long as
+// one differs from it there.
+unsigned Mark(const char* name, std::size_t length) {
   constexpr unsigned CASE_BIT = 0x20;
-  constexpr std::size_t LATE = 5;  // the byte before ".bsp"
-  constexpr int BYTE = 8;
-  if (length < LATE) return static_cast<std::uint32_t>(length);
-  const unsigned middle = static_cast<unsigned char>(name[length / 2]);
-  const unsigned late = static_cast<unsigned char>(name[length - LATE]);
-  return (static_cast<std::uint32_t>(length) << BYTE | (middle | CASE_BIT))
-             << BYTE |
-         (late | CASE_BIT);
+  return static_cast<unsigned char>(name[length - sizeof MAP_SUFFIX]) |
+         CASE_BIT;
 }
 
 // True when a and b are one name in any ASCII letter case.
@@ -307,9 +301,12 @@ void VisitEntry(const ArchiveEntry& found, void* context) {
   const Lookup* look = visit->look;
   if ((look->lengths >> found.length & 1) == 0) return;
   const auto size = static_cast<std::size_t>(found.length);
-  const std::uint32_t marks = Marks(found.name, size);
+  const unsigned mark = Mark(found.name, size);
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
-    if (marks != look->entry_marks[n] || !look->wanted[n]) continue;
+    if (found.length != look->entry_length[n] || mark != look->entry_mark[n] ||
+        !look->wanted[n]) {
+      continue;
+    }
     const bool exact = std::memcmp(found.name, look->entry[n], size) == 0;
     const bool cased =
         exact || SameIgnoringCase(found.name, look->entry[n], size);
@@ -796,7 +793,7 @@ void NameSlots(Lookup* look, bool (&named)[MAP_SLOT_COUNT]) {
                     MAP_SUFFIX);
       const auto length = std::strlen(look->entry[n]);
       look->entry_length[n] = static_cast<int>(length);
-      look->entry_marks[n] = Marks(look->entry[n], length);
+      look->entry_mark[n] = Mark(look->entry[n], length);
       look->lengths |= 1ULL << length;
       named[n] = !ReachesOut(name);
       std::strcpy(column[n], named[n] ? "not found"
