@@ -436,14 +436,28 @@ def Run(command, cwd, timeout, env=None):
         output, _ = process.communicate(timeout=timeout)
         status = process.returncode
     except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
+        End(process)
         output, _ = process.communicate()
         status = None
     except BaseException:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
+        End(process)
         raise
     return status, output.decode("utf-8", "replace"), time.monotonic() - started
+
+
+def End(process):
+    """Ends process and what it started. SIGTERM first: ninja gives each
+    compiler a process group of its own, and ends them only when asked."""
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass  # the group had ended
+    process.wait()
 
 
 def Digest(path):
