@@ -184,7 +184,7 @@ class Mutant:
         return source
 
     def Where(self):
-        return f"{self.path}:{self.line}"
+        return f"{self.path}:{self.line}:{self.col}"
 
     def Change(self):
         return f"{self.before} -> {self.after}"
@@ -436,14 +436,28 @@ def Run(command, cwd, timeout, env=None):
         output, _ = process.communicate(timeout=timeout)
         status = process.returncode
     except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
+        End(process)
         output, _ = process.communicate()
         status = None
     except BaseException:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
+        End(process)
         raise
     return status, output.decode("utf-8", "replace"), time.monotonic() - started
+
+
+def End(process):
+    """Ends process and what it started. SIGTERM first: ninja gives each
+    compiler a process group of its own, and ends them only when asked."""
+    try:
+        os.killpg(process.pid, signal.SIGTERM)
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            pass
+        os.killpg(process.pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass  # the group had ended
+    process.wait()
 
 
 def Digest(path):
@@ -547,6 +561,10 @@ def Report(results, files, skipped_files, args, seconds, baseline, fault_sweep, 
       "out of it.\n")
     for name in skipped_files:
         w(f"{name}: not compiled by this build, so not swept\n")
+    by_sweep = sum(1 for r in results if r[2] == "FaultSweep")
+    if fault_sweep:
+        w(f"FaultSweep killed {by_sweep} that every bpadmin_tests test let "
+          "pass.\n")
     n = len(results)
     if n:
         w(f"\n{n} mutants in {seconds / 60:.1f} min: {seconds / n:.1f} s each "
@@ -567,7 +585,7 @@ def Report(results, files, skipped_files, args, seconds, baseline, fault_sweep, 
     if args.verbose:
         w("\nEvery mutant:\n")
         for m, verdict, detail, spent in results:
-            w(f"  {m.Where()}:{m.col}: {m.Change()}: {verdict}"
+            w(f"  {m.Where()}: {m.Change()}: {verdict}"
               f"{' (' + detail + ')' if detail else ''} {spent:.1f} s\n")
 
 
@@ -619,7 +637,7 @@ def Main():
     if args.list:
         for m in mutants:
             where = f"  [{m.branch}]" if m.branch else ""
-            print(f"{m.Where()}:{m.col}: {m.Change()}{where}")
+            print(f"{m.Where()}: {m.Change()}{where}")
         print(f"{len(mutants)} mutants")
         return
 
@@ -693,7 +711,7 @@ def RunSweep(args, work, files, sources, mutants):
             verdict = {"failed": "killed", "passed": "survived"}.get(verdict, verdict)
         spent = time.monotonic() - t0
         results.append((m, verdict, detail, spent))
-        print(f"[{number}/{len(mutants)}] {m.Where()}:{m.col}: {m.Change()}: "
+        print(f"[{number}/{len(mutants)}] {m.Where()}: {m.Change()}: "
               f"{verdict}{' (' + detail + ')' if detail else ''} {spent:.1f} s",
               file=log, flush=True)
     seconds = time.monotonic() - started
