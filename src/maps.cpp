@@ -160,8 +160,8 @@ struct Visit {
   Source source;
   std::uint64_t number;
   const char* path;
-  bool counted;  // read by the server, not only for a hint
-  bool holds[MAP_SLOT_COUNT];
+  bool counted;                // read by the server, not only for a hint
+  bool holds[MAP_SLOT_COUNT];  // of an archive read for a hint
   char other_case[MAP_SLOT_COUNT][ENTRY_SIZE];  // a wanted entry's, or ""
 };
 
@@ -289,8 +289,7 @@ void Offer(Lookup* look, int n, const Sighting& copy) {
   best.source = copy.source;
   best.folder = copy.folder;
   best.number = copy.number;
-  best.entry = copy.entry;
-  best.entry.name = nullptr;  // not kept past the visit
+  best.entry = copy.entry;  // its name is not looked at past the visit
   std::snprintf(best.path, sizeof best.path, "%s", copy.path);
 }
 
@@ -311,15 +310,15 @@ void VisitEntry(const ArchiveEntry& found, void* context) {
     const bool cased =
         exact || SameIgnoringCase(found.name, look->entry[n], size);
     if (exact || (cased && look->kind->any_case)) {
-      if (!visit->counted) {
-        visit->holds[n] = true;
-        continue;
-      }
       // Of two entries of one name, the first stays: a server's search of
       // the archive finds it first.
-      Offer(visit->look, n,
+      if (visit->counted) {
+        Offer(
+            visit->look, n,
             {visit->source, visit->folder, visit->number, found, visit->path});
-      visit->holds[n] = true;
+      } else {
+        visit->holds[n] = true;
+      }
     } else if (cased && visit->other_case[n][0] == '\0') {
       std::memcpy(visit->other_case[n], found.name, size);
       visit->other_case[n][size] = '\0';

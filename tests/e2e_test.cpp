@@ -498,12 +498,20 @@ TEST_F(EndToEnd, LooksUpMaps) {
   names2048.push_back("maps/dm7.bsp");
   std::vector<std::string> names65537(65536, "maps/x.bsp");
   names65537.push_back("maps/dm7.bsp");
+  // A good map first, then another game's, under one name.
+  std::string twice = MakePack({"maps/dm7.bsp", "maps/dm7.bsp"}, map);
+  PutNumber(twice, GetNumber(twice, 4, 4) + 64 + 56, twice.size(), 4);
+  twice += map30;
+  PutNumber(twice, GetNumber(twice, 4, 4) + 64 + 60, map30.size(), 4);
   const std::string zip30 =
       MakeZip({"maps/dm7.bsp"}, {.comment = "", .data = map30});
   const std::string stop = ": the server stops at start-up\n";
   // Ten of twelve short archives, as many as are noted, then their count;
   // which ten hangs on the order the system lists them in.
   const std::string TEN_NOTES = "<ten notes>";
+  // A zip of 64 MiB and 100 bytes, all zeros but for an end that claims a
+  // directory of one byte more than 64 MiB before it.
+  const std::string SPARSE_ZIP = "<a sparse zip>";
   const std::string FIFO = "<a FIFO>", DEVICE = "<a link to /dev/zero>";
   const std::string stops = "The server stops at start-up on an archive.";
   const std::vector<std::string> game = {"--maps", "game"};
@@ -674,6 +682,34 @@ TEST_F(EndToEnd, LooksUpMaps) {
        "maps/",
        "",
        "Maps not found: 1 (slot 3)."},
+      {"the first of two entries of a name, numbered",
+       {{"game/pak0.pak", MakePack({"maps/dm7.bsp", "maps/dm7.bsp"}, map)},
+        {"game/pak1.pak", twice}},
+       game,
+       "game/pak1.pak"},
+      {"the first of two entries of a name, all archives",
+       {{"game/pak0.pak", twice}},
+       all,
+       "game/pak0.pak"},
+      {"the highest pak of the second folder",
+       {{"game/pak0.pak", other},
+        {"base/pak0.pak", v30},
+        {"base/pak1.pak", pack}},
+       two,
+       "base/pak1.pak"},
+      {"another name of the same length is no other case",
+       {{"game/pak0.pak", MakePack({"maps/dx7.bsp"}, map)}},
+       game,
+       "not found",
+       "",
+       "Maps not found: 1 (slot 3)."},
+      {"the check reads at most 64 MiB of directories",
+       {{"game/maps/dm7.bsp", map}, {"game/a.pk3", SPARSE_ZIP}},
+       all,
+       "game/maps/dm7.bsp",
+       "Note: the check read no more archives after 64 MiB of their "
+       "directories, from game/a.pk3 on: maps not found by then count as not "
+       "found\n"},
       {"a name with a folder",
        {{"game/maps/sub/dm7.bsp", map}},
        game,
@@ -700,7 +736,7 @@ TEST_F(EndToEnd, LooksUpMaps) {
        all,
        "game/.pak"},
       {"a name with ..",
-       {{"game/pak0.pak", pack}},
+       {{"game/pak0.pak", MakePack({"maps/../maps/dm7.bsp"}, map)}},
        game,
        "not looked up: its name could reach outside the folder",
        "",
@@ -853,6 +889,14 @@ TEST_F(EndToEnd, LooksUpMaps) {
         mkfifo((work_ / path).c_str(), 0666);
       } else if (bytes == DEVICE) {
         fs::create_symlink("/dev/zero", work_ / path);
+      } else if (bytes == SPARSE_ZIP) {
+        const std::uint64_t size = (64 << 20) + 100;
+        std::string end = "PK\5\6" + std::string(18, '\0');
+        PutNumber(end, 10, 1, 2);
+        PutNumber(end, 12, (64 << 20) + 1, 4);
+        WriteFile(work_ / path, "");
+        fs::resize_file(work_ / path, size - end.size());
+        std::ofstream(work_ / path, std::ios::binary | std::ios::app) << end;
       } else {
         WriteFile(work_ / path, bytes);
       }
