@@ -466,21 +466,6 @@ void HintOtherCase(const Visit& visit) {
   }
 }
 
-// Starts a visit of the archive at path.
-void StartVisit(Visit& visit, Lookup* look, int folder, Source source,
-                std::uint64_t number, const char* path, bool counted) {
-  visit.look = look;
-  visit.folder = folder;
-  visit.source = source;
-  visit.number = number;
-  visit.path = path;
-  visit.counted = counted;
-  for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
-    visit.holds[n] = false;
-    visit.other_case[n][0] = '\0';
-  }
-}
-
 // The file maps/NAME.bsp of folder f, opened as a server opens it: a file
 // system that ignores letter case finds it in any case, for both.
 void LookForFiles(Lookup* look, int f) {
@@ -493,7 +478,7 @@ void LookForFiles(Lookup* look, int f) {
     const FileType type = OpenInput(path, file);
     if (type == FileType::kFile) {
       CloseInput(file);
-      Offer(look, n, {kLoose, f, 0, {nullptr, 0, 0, file.length, false}, path});
+      Offer(look, n, {kLoose, f, 0, {}, path});
     } else if (type != FileType::kMissing) {
       Hint(look, n, "%s is there, but cannot be opened", path);
     }
@@ -505,7 +490,6 @@ void LookForFiles(Lookup* look, int f) {
 void LookInNumberedArchives(Lookup* look, int f) {
   look->empty_at[f] = -1;
   for (int k = 0;; ++k) {
-    look->chain_end[f] = k;
     char name[NUMBERED_NAME_SIZE];
     char path[LINE_SIZE];
     std::snprintf(name, sizeof name, "pak%d.pak", k);
@@ -517,9 +501,14 @@ void LookInNumberedArchives(Lookup* look, int f) {
       return;  // the server's own open fails here too
     }
     look->chain_end[f] = k + 1;  // read here, whatever it holds
-    Visit visit;
-    StartVisit(visit, look, f, kNumbered, static_cast<std::uint64_t>(k), path,
-               true);
+    Visit visit = {.look = look,
+                   .folder = f,
+                   .source = kNumbered,
+                   .number = static_cast<std::uint64_t>(k),
+                   .path = path,
+                   .counted = true,
+                   .holds = {},
+                   .other_case = {}};
     const Effect effect = TakeArchive(&visit, type, file);
     if (effect == kEndsChain) {
       look->empty_at[f] = k;
@@ -563,9 +552,14 @@ void ListedArchive(const char* name, void* context) {
   InputFile file = {};
   const FileType type = OpenInput(path, file);
   if (type == FileType::kMissing || type == FileType::kFolder) return;
-  Visit visit;
-  StartVisit(visit, look, f, pack ? kListedPack : kListedZip, 0, path,
-             listing->counted);
+  Visit visit = {.look = look,
+                 .folder = f,
+                 .source = pack ? kListedPack : kListedZip,
+                 .number = 0,
+                 .path = path,
+                 .counted = listing->counted,
+                 .holds = {},
+                 .other_case = {}};
   TakeArchive(&visit, type, file);
   if (listing->counted) return;
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
