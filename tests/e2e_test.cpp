@@ -710,6 +710,16 @@ TEST_F(EndToEnd, LooksUpMaps) {
        "Note: the check read no more archives after 64 MiB of their "
        "directories, from game/a.pk3 on: maps not found by then count as not "
        "found\n"},
+      {"a folder named pak1.pak ends the chain",
+       {{"game/pak0.pak", pack}, {"game/pak1.pak/x", ""}},
+       game,
+       "game/pak0.pak"},
+      {"pat0.pak is no numbered pak",
+       {{"game/pak0.pak", other}, {"game/pat0.pak", pack}},
+       game,
+       "only in game/pat0.pak, which the server does not read",
+       "",
+       "Maps not found: 1 (slot 3)."},
       {"a name with a folder",
        {{"game/maps/sub/dm7.bsp", map}},
        game,
