@@ -545,7 +545,7 @@ void ListedArchive(const char* name, void* context) {
   const bool pack = EndsIgnoringCase(name, ".pak");
   if (!pack && !EndsIgnoringCase(name, ".pk3")) return;
   const int f = listing->folder;
-  const int number = listing->counted ? -1 : NumberOf(name);
+  const int number = NumberOf(name);
   if (number >= 0 && number < look->chain_end[f]) return;  // read already
   char path[LINE_SIZE];
   if (!Join(path, listing->path, name)) return;
@@ -561,8 +561,7 @@ void ListedArchive(const char* name, void* context) {
                  .holds = {},
                  .other_case = {}};
   TakeArchive(&visit, type, file);
-  if (listing->counted) return;
-  for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
+  for (int n = 0; n < MAP_SLOT_COUNT; ++n) {  // holds stays empty if counted
     if (!visit.holds[n]) continue;
     // The first by name, so that the hint does not hang on listing order.
     char line[LINE_SIZE];
