@@ -963,6 +963,77 @@ TEST_F(EndToEnd, LooksUpMaps) {
   }
 }
 
+TEST_F(EndToEnd, LooksUpEverySlot) {
+  // Every slot names the same map, so each loop over the slots must reach
+  // slot 0 and slot 9 as it reaches the others.
+  std::string list;
+  for (int n = 0; n < 10; ++n) {
+    list += "LOCALMAP" + std::to_string(n) + " = \"dm7\";\n";
+  }
+  const std::string map = MakeMap();
+  const bool windows = IsWindowsTool();
+  const struct {
+    const char* name;
+    std::pair<std::string, std::string> file;
+    std::vector<std::string> args;  // of check
+    std::string map;                // what each slot's map column says
+    std::string last;
+  } cases[] = {
+      {"a file",
+       {"game/maps/dm7.bsp", map},
+       {"--maps", "game"},
+       "game/maps/dm7.bsp",
+       "Every named map was found."},
+      {"in a pak, all archives",
+       {"game/x.pak", MakePack({"maps/DM7.bsp"}, map)},
+       {"--maps", "game", "--all-archives"},
+       "game/x.pak",
+       "Every named map was found."},
+      {"another case",
+       {"game/maps/DM7.bsp", map},
+       {"--maps", "game"},
+       windows ? "game/maps/dm7.bsp"
+               : "found only as maps/DM7.bsp, in game: names are "
+                 "case-sensitive",
+       windows ? "Every named map was found."
+               : "Maps not found: 10 (slots 0, 1, 2, 3, 4, 5, 6, 7, 8, 9)."},
+      {"in a pak the server does not read",
+       {"game/x.pak", MakePack({"maps/dm7.bsp"}, map)},
+       {"--maps", "game"},
+       "only in game/x.pak, which the server does not read",
+       "Maps not found: 10 (slots 0, 1, 2, 3, 4, 5, 6, 7, 8, 9)."},
+      {"in a pak, in another case",
+       {"game/pak0.pak", MakePack({"maps/DM7.bsp"}, map)},
+       {"--maps", "game"},
+       "found only as maps/DM7.bsp, in game/pak0.pak: names are "
+       "case-sensitive",
+       "Maps not found: 10 (slots 0, 1, 2, 3, 4, 5, 6, 7, 8, 9)."},
+      {"the maps folder given",
+       {"game/maps/dm7.bsp", map},
+       {"--maps", "game/maps"},
+       "found as game/maps/dm7.bsp: give the game folder, the one that holds "
+       "maps/",
+       "Maps not found: 10 (slots 0, 1, 2, 3, 4, 5, 6, 7, 8, 9)."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearWork();
+    Prepare(MakeProgs(), list);
+    fs::create_directories((work_ / c.file.first).parent_path());
+    WriteFile(work_ / c.file.first, c.file.second);
+    std::vector<std::string> args = {"check"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = RunBpmaps(args);
+    ASSERT_TRUE(Exited(r, c.last == "Every named map was found." ? 0 : 1));
+    for (int n = 0; n < 10; ++n) {
+      std::string row = "*    0  \"map0\"             \"dm7\"              ";
+      row[5] = row[12] = static_cast<char>('0' + n);
+      EXPECT_TRUE(Shows(r.out, row + c.map)) << r.out;
+    }
+    EXPECT_TRUE(Shows(r.out, c.last)) << r.out;
+  }
+}
+
 TEST_F(EndToEnd, FlagsNamesTheConsoleSplits) {
   const std::string splits =
       ": the console splits the name, and the rotation stays on the map "
