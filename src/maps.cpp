@@ -141,6 +141,7 @@ struct Lookup {
   int entry_length[MAP_SLOT_COUNT];
   unsigned entry_mark[MAP_SLOT_COUNT];   // Mark of entry
   std::uint64_t lengths;                 // a bit for each entry_length
+  std::uint64_t marks[4];                // a bit for each entry_mark
   Copy best[MAP_SLOT_COUNT];             // the copy the server loads
   char hint[MAP_SLOT_COUNT][LINE_SIZE];  // where a missing map stands
   int chain_end[MAX_MAP_FOLDERS];        // numbered paks opened
@@ -298,9 +299,11 @@ void Offer(Lookup* look, int n, const Sighting& copy) {
 void VisitEntry(const ArchiveEntry& found, void* context) {
   auto* visit = static_cast<Visit*>(context);
   const Lookup* look = visit->look;
+  // Two bits pass over nearly every entry that is no wanted map.
   if ((look->lengths >> found.length & 1) == 0) return;
   const auto size = static_cast<std::size_t>(found.length);
   const unsigned mark = Mark(found.name, size);
+  if ((look->marks[mark / 64] >> mark % 64 & 1) == 0) return;
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
     if (found.length != look->entry_length[n] || mark != look->entry_mark[n] ||
         !look->wanted[n]) {
@@ -786,6 +789,7 @@ void NameSlots(Lookup* look, bool (&named)[MAP_SLOT_COUNT]) {
       const auto length = std::strlen(look->entry[n]);
       look->entry_length[n] = static_cast<int>(length);
       look->entry_mark[n] = Mark(look->entry[n], length);
+      look->marks[look->entry_mark[n] / 64] |= 1ULL << look->entry_mark[n] % 64;
       look->lengths |= 1ULL << length;
       named[n] = !ReachesOut(name);
       std::strcpy(column[n], named[n] ? "not found"

@@ -87,7 +87,7 @@ bool IsPlatformHelpWord(const char* /*word*/) { return false; }
 
 FileType OpenInput(const char* path, InputFile& file) {
   // O_NONBLOCK: a FIFO opens at once, and is then refused.
-  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     return errno == ENOENT || errno == ENOTDIR || errno == ENAMETOOLONG ||
                    errno == ELOOP
