@@ -291,7 +291,8 @@ void Offer(Lookup* look, int n, const Sighting& copy) {
   best.folder = copy.folder;
   best.number = copy.number;
   best.entry = copy.entry;  // its name is not looked at past the visit
-  std::snprintf(best.path, sizeof best.path, "%s", copy.path);
+  // Join made every path, so each fits with its NUL.
+  std::memcpy(best.path, copy.path, std::strlen(copy.path) + 1);
 }
 
 // Takes one entry of an archive's directory: a wanted map, or the same
