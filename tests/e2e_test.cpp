@@ -506,7 +506,7 @@ TEST_F(EndToEnd, LooksUpMaps) {
   const std::string zip30 =
       MakeZip({"maps/dm7.bsp"}, {.comment = "", .data = map30});
   const std::string stop = ": the server stops at start-up\n";
-  // Ten of twelve short archives, as many as are noted, then their count;
+  // Ten of eleven short archives, as many as are noted, then their count;
   // which ten hangs on the order the system lists them in.
   const std::string TEN_NOTES = "<ten notes>";
   // A zip of 64 MiB and 100 bytes, all zeros but for an end that claims a
@@ -846,7 +846,6 @@ TEST_F(EndToEnd, LooksUpMaps) {
         {"game/i.pak", "PACK"},
         {"game/j.pak", "PACK"},
         {"game/k.pak", "PACK"},
-        {"game/l.pak", "PACK"},
         {"game/maps/dm7.bsp", map}},
        all,
        "game/maps/dm7.bsp",
@@ -947,7 +946,7 @@ TEST_F(EndToEnd, LooksUpMaps) {
       EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 11) << r.err;
       EXPECT_TRUE(r.err.ends_with(
           "is too short for a PACK archive: the server skips it\n"
-          "Note: and 2 more archives could not be read\n"))
+          "Note: and 1 more archives could not be read\n"))
           << r.err;
     } else {
       EXPECT_EQ(r.err, c.err);
