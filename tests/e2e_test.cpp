@@ -525,8 +525,10 @@ TEST_F(EndToEnd, LooksUpMaps) {
     return bytes;
   };
   const std::size_t directory = GetNumber(pack, 4, 4);
-  std::string compressed = zip;  // its second entry's method: deflate
-  PutNumber(compressed, zip.size() - 22 - 46 - 12 + 10, 8, 2);
+  // Its second entry's method: above 255, so that the whole field says it
+  // is not stored.
+  std::string compressed = zip;
+  PutNumber(compressed, zip.size() - 22 - 46 - 12 + 10, 0x100, 2);
   std::string cut = pack + map.substr(0, 24);  // the last bytes: a map's
   PutNumber(cut, directory + 64 + 56, pack.size(), 4);
   std::string unnamed = pack;  // its first name fills all 56 bytes
@@ -637,6 +639,13 @@ TEST_F(EndToEnd, LooksUpMaps) {
        {{"game/MAPS.Pk3", "MZ stub" + zip}},
        all,
        "game/MAPS.Pk3"},
+      {"an entry's own header longer than its directory entry, all archives",
+       {{"game/maps.pk3",
+         MakeZip({"maps/dm7.bsp"}, {.comment = "",
+                                    .data = map,
+                                    .local_extra = "UT\5\0\1\0\0\0\0"s})}},
+       all,
+       "game/maps.pk3"},
       {"a compressed entry, all archives",
        {{"game/maps.pk3", compressed}},
        all,

@@ -127,7 +127,8 @@ std::string MakeZip(const std::vector<std::string>& names,
     const std::size_t local_at = bytes.size();
     bytes += "PK\3\4" + common + Number(layout.data.size(), 4) +
              Number(layout.data.size(), 4) + Number(name.size(), 2) +
-             Number(0, 2) + name + layout.data;
+             Number(layout.local_extra.size(), 2) + name + layout.local_extra +
+             layout.data;
     // Each value: in its own field, or 0xFFFFFFFF there and its 8 bytes in
     // the ZIP64 extra field, in the order full size, data size, offset.
     const std::uint64_t values[] = {(1ULL << 32) + layout.data.size(),

@@ -68,6 +68,7 @@ struct ZipLayout {
   std::string extra_before = "";  // other extra fields, before the ZIP64 one
   std::string extra_after = "";   // and after it
   std::string data = "data";      // what each entry holds
+  std::string local_extra = "";   // in each entry's own header
 };
 
 /// A zip of stored entries named names, each holding four bytes: their own
