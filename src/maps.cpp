@@ -1,5 +1,6 @@
 #include "maps.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
@@ -23,6 +24,7 @@ static_assert(ENTRY_SIZE - 1 <= MAX_ENTRY_NAME,
 constexpr int MIB_SHIFT = 20;
 constexpr std::uint64_t DIRECTORY_BUDGET = 64ULL << MIB_SHIFT;  // per run
 constexpr int MAX_ARCHIVE_NOTES = 10;
+constexpr unsigned BITS = 64;  // of a word of a bit set
 
 // Where a server takes a map from, within one folder.
 enum Source : std::uint8_t { kLoose, kNumbered, kListedPack, kListedZip };
@@ -139,16 +141,16 @@ struct Lookup {
   bool wanted[MAP_SLOT_COUNT];             // looked up in this folder
   char entry[MAP_SLOT_COUNT][ENTRY_SIZE];  // "maps/NAME.bsp"
   int entry_length[MAP_SLOT_COUNT];
-  unsigned entry_mark[MAP_SLOT_COUNT];   // Mark of entry
-  std::uint64_t lengths;                 // a bit for each entry_length
-  std::uint64_t marks[4];                // a bit for each entry_mark
-  Copy best[MAP_SLOT_COUNT];             // the copy the server loads
-  char hint[MAP_SLOT_COUNT][LINE_SIZE];  // where a missing map stands
-  int chain_end[MAX_MAP_FOLDERS];        // numbered paks opened
-  int empty_at[MAX_MAP_FOLDERS];         // the empty one that ended it
-  bool stops;                            // an archive stops the server
-  bool unlisted;                         // a counted folder unlisted
-  std::uint64_t budget;                  // directory bytes left to read
+  unsigned entry_mark[MAP_SLOT_COUNT];          // Mark of entry
+  std::uint64_t lengths;                        // a bit for each entry_length
+  std::uint64_t marks[(UCHAR_MAX + 1) / BITS];  // a bit for each entry_mark
+  Copy best[MAP_SLOT_COUNT];                    // the copy the server loads
+  char hint[MAP_SLOT_COUNT][LINE_SIZE];         // where a missing map stands
+  int chain_end[MAX_MAP_FOLDERS];               // numbered paks opened
+  int empty_at[MAX_MAP_FOLDERS];                // the empty one that ended it
+  bool stops;                                   // an archive stops the server
+  bool unlisted;                                // a counted folder unlisted
+  std::uint64_t budget;                         // directory bytes left to read
   bool budget_noted;
   int notes_shown;
   int notes_hidden;
@@ -304,7 +306,7 @@ void VisitEntry(const ArchiveEntry& found, void* context) {
   if ((look->lengths >> found.length & 1) == 0) return;
   const auto size = static_cast<std::size_t>(found.length);
   const unsigned mark = Mark(found.name, size);
-  if ((look->marks[mark / 64] >> mark % 64 & 1) == 0) return;
+  if ((look->marks[mark / BITS] >> mark % BITS & 1) == 0) return;
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
     if (found.length != look->entry_length[n] || mark != look->entry_mark[n] ||
         !look->wanted[n]) {
@@ -790,7 +792,8 @@ void NameSlots(Lookup* look, bool (&named)[MAP_SLOT_COUNT]) {
       const auto length = std::strlen(look->entry[n]);
       look->entry_length[n] = static_cast<int>(length);
       look->entry_mark[n] = Mark(look->entry[n], length);
-      look->marks[look->entry_mark[n] / 64] |= 1ULL << look->entry_mark[n] % 64;
+      look->marks[look->entry_mark[n] / BITS] |= 1ULL
+                                                 << look->entry_mark[n] % BITS;
       look->lengths |= 1ULL << length;
       named[n] = !ReachesOut(name);
       std::strcpy(column[n], named[n] ? "not found"
