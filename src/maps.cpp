@@ -137,7 +137,6 @@ struct Copy {
 struct Lookup {
   const ServerKind* kind;
   const char* const* folders;
-  int folder_count;
   bool wanted[MAP_SLOT_COUNT];             // looked up in this folder
   char entry[MAP_SLOT_COUNT][ENTRY_SIZE];  // "maps/NAME.bsp"
   int entry_length[MAP_SLOT_COUNT];
@@ -825,7 +824,6 @@ ServerStart LookUpMaps(const char* const* folders, int count,
   look = {};
   look.kind = archives == Archives::kAll ? &EVERY_ARCHIVE_KIND : &NUMBERED_KIND;
   look.folders = folders;
-  look.folder_count = count;
   look.budget = DIRECTORY_BUDGET;
   bool named[MAP_SLOT_COUNT];
   NameSlots(&look, named);
