@@ -295,9 +295,9 @@ PackHead ReadPackHead(const InputFile& file) {
 
 const char* ReadPackEntries(const InputFile& file, const PackHead& head,
                             std::uint64_t& budget, EntryVisitor visit,
-                            void* context, std::uint64_t& nameless) {
+                            void* context, bool& nameless) {
   Open(file);
-  nameless = 0;
+  nameless = false;
   // Whole entries only, and none past the end of the file.
   std::uint64_t entries = head.entries;
   if (head.offset > file.length) entries = 0;
@@ -312,7 +312,7 @@ const char* ReadPackEntries(const InputFile& file, const PackHead& head,
     if (entry == nullptr) return CANNOT_READ;
     const void* nul = std::memchr(entry, '\0', MAX_ENTRY_NAME);
     if (nul == nullptr) {
-      ++nameless;
+      nameless = true;
       continue;
     }
     visit({entry, static_cast<int>(static_cast<const char*>(nul) - entry),

@@ -55,14 +55,15 @@ inline constexpr char OVER_BUDGET[] = "the check read no more archives";
 /// Judges the PACK archive in file by its header alone, with one read.
 PackHead ReadPackHead(const InputFile& file);
 
-/// Visits each whole entry of head's directory whose name ends in a NUL,
-/// reading it in pieces, and counts in nameless those whose name does not.
+/// Visits each whole entry of head's directory that lies within the file and
+/// whose name ends in a NUL,
+/// reading it in pieces, and sets nameless when the name of any does not.
 /// An entry's data is handed on as its entry says, even past the end of the
 /// file. Takes the directory's bytes from budget; returns nullptr when it
 /// read them all, else a reason (OVER_BUDGET, "it cannot be read").
 const char* ReadPackEntries(const InputFile& file, const PackHead& head,
                             std::uint64_t& budget, EntryVisitor visit,
-                            void* context, std::uint64_t& nameless);
+                            void* context, bool& nameless);
 
 /// Reads the directory of the zip archive in file, found from its end in
 /// the last 64 KiB, and visits each entry whose name fits MAX_ENTRY_NAME.

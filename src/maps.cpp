@@ -337,7 +337,7 @@ Effect ReadArchive(Visit* visit, const InputFile& file, Shape& shape,
                    const char*& reason) {
   Lookup* look = visit->look;
   const ServerKind& kind = *look->kind;
-  std::uint64_t nameless = 0;
+  bool nameless = false;
   reason = nullptr;
   if (visit->source == kListedZip) {
     reason = ReadZipDirectory(file, look->budget, VisitEntry, visit);
@@ -360,7 +360,7 @@ Effect ReadArchive(Visit* visit, const InputFile& file, Shape& shape,
       reason = ReadPackEntries(file, head, look->budget, VisitEntry, visit,
                                nameless);
       if (reason != nullptr) shape = kDamaged;
-      if (reason == nullptr && nameless > 0 && shape == kSound) {
+      if (reason == nullptr && nameless && shape == kSound) {
         shape = kNameless;
       }
     }

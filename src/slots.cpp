@@ -91,9 +91,7 @@ std::uint64_t scan_bangs = 0;
 
 // Starts a scan whose first "t!g" is the first one at or after start.
 void StartScan(int start) {
-  // Where the '!' of a "t!g" at start lies; a "t!g" starts at 0 at the
-  // earliest.
-  const int first = start < 0 ? 1 : start + 1;
+  const int first = start + 1;  // where the '!' of a "t!g" at start lies
   scan_part = IMAGE_SIZE;
   scan_bangs = 0;
   if (first >= IMAGE_SIZE) return;

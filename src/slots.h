@@ -21,7 +21,8 @@ inline constexpr int NO_SLOT = -1;
 /// What FindMarker returns when no "t!g" is left.
 inline constexpr int NOT_FOUND = -1;
 
-/// Position of the first "t!g" of progs_image at or after start, or NOT_FOUND.
+/// Position of the first "t!g" of progs_image at or after start, which is 0
+/// or more, or NOT_FOUND.
 int FindMarker(int start);
 
 /// Fills the slot table from the markers of progs_image; the last one wins.

@@ -30,6 +30,7 @@ void Visit(const ArchiveEntry& entry, void* context) {
   ASSERT_GE(entry.length, 0);
   ASSERT_LE(entry.length, MAX_ENTRY_NAME);
   visited.emplace_back(entry.name, static_cast<std::size_t>(entry.length));
+  if (entry.compressed) visited.back() += " (compressed)";
   data_outside = data_outside || entry.offset > archive_length ||
                  entry.size > archive_length - entry.offset;
   if (visited.back() != SPOILER) return;
@@ -63,36 +64,44 @@ std::string Shape(PackShape shape, std::uint64_t length) {
   return "";
 }
 
-// Reads the directory of the archive in file, as kind says; returns the
-// reason, or "" when it read it all.
-std::string ReadOpen(const InputFile& file, ArchiveKind kind) {
+// Reads the directory of the archive in file, as kind says, and the entries
+// of a PACK whose directory a server reads for all its faults; returns the
+// reason, or "" when it read it all. Takes the bytes it reads from budget.
+std::string ReadOpen(const InputFile& file, ArchiveKind kind,
+                     std::uint64_t& budget) {
   visited.clear();
   data_outside = false;
   archive_length = file.length;
-  std::uint64_t budget = 1ULL << 30;
   if (kind == ArchiveKind::kZip) {
     const char* reason = ReadZipDirectory(file, budget, Visit, &visited);
     return reason != nullptr ? reason : "";
   }
   const PackHead head = ReadPackHead(file);
   std::string shape = Shape(head.shape, file.length);
-  std::uint64_t nameless = 0;
+  bool nameless = true;  // the reader must clear it
+  const bool read = head.shape == PackShape::kSound ||
+                    head.shape == PackShape::kRagged ||
+                    head.shape == PackShape::kPastEnd;
   const char* reason =
-      shape.empty()
-          ? ReadPackEntries(file, head, budget, Visit, &visited, nameless)
-          : nullptr;
-  if (nameless > 0) shape = "an entry's name holds no NUL";
+      read ? ReadPackEntries(file, head, budget, Visit, &visited, nameless)
+           : nullptr;
+  if (read && nameless) shape = "an entry's name holds no NUL";
   if (data_outside) shape = "an entry's data lies past the end of the file";
   return reason != nullptr ? reason : shape;
 }
 
-// Reads the directory of an archive of bytes through a temporary file.
-std::string Read(const std::string& bytes, ArchiveKind kind) {
+std::uint64_t budget_left;  // of the last Read's budget
+
+// Reads the directory of an archive of bytes through a temporary file, with
+// a budget of 1 GiB or budget, and leaves what is left of it in budget_left.
+std::string Read(const std::string& bytes, ArchiveKind kind,
+                 std::uint64_t budget = 1ULL << 30) {
   reading = testing::TempDir() + "archive_test_archive";
   WriteFile(reading, bytes);
   InputFile file = {};
   EXPECT_EQ(OpenInput(reading.c_str(), file), FileType::kFile);
-  const std::string reason = ReadOpen(file, kind);
+  const std::string reason = ReadOpen(file, kind, budget);
+  budget_left = budget;
   CloseInput(file);
   std::remove(reading.c_str());
   return reason;
@@ -173,11 +182,18 @@ TEST(ArchiveDirectory, VisitsEveryName) {
   const std::vector<std::string> long_names = {
       Name(1, 55), Name(2, 56), Name(3, 57), Name(4, 300), "", "maps/x.bsp"};
   const std::vector<std::string> spoils = {SPOILER, "maps/b.bsp"};
+  const std::vector<std::string> three = {"maps/a.bsp", "maps/b.bsp",
+                                          "maps/c.bsp"};
+  const std::string pack3 = MakePack(three);  // directory: 192 bytes at 16
+  const std::string zip = MakeZip(one);
+  const auto zip_directory = GetNumber(zip, zip.size() - 6, 4);
+  const std::vector<std::string> deflated = {one[0] + " (compressed)"};
   struct Case {
     std::string name;
     std::string bytes;
     ArchiveKind kind;
     std::vector<std::string> expected;
+    std::string reason = "";
   };
   std::vector<Case> cases = {
       {"an empty PACK", MakePack({}), PACK, {}},
@@ -216,6 +232,31 @@ TEST(ArchiveDirectory, VisitsEveryName) {
        PACK, spoils},
       {"a zip's last name ending its piece, not read again", MakeZip(spoils),
        ZIP, spoils},
+      // An end record that stays in the window just past where the next,
+      // shorter zip ends, where its search for its end must not look.
+      {"an empty zip with a comment, after other bytes",
+       std::string(MakeZip(one, {"c"}).size() + 5, 'x') + MakeZip({}, {"c"}),
+       ZIP,
+       {}},
+      {"a zip with a comment of one byte", MakeZip(one, {"c"}), ZIP, one},
+      {"a zip entry with a comment",
+       MakeZip(three, {"", false, 0, "", "", "data", "", "comment"}), ZIP,
+       three},
+      {"a deflated entry", Put(zip, zip_directory + 10, 8, 2), ZIP, deflated},
+      {"an entry of method 256", Put(zip, zip_directory + 10, 256, 2), ZIP,
+       deflated},
+      {"a ZIP64 entry of more data than its directory holds",
+       MakeZip(one, {"", true, 7, "", "", std::string(1000, 'd')}), ZIP, one},
+      {"a ragged PACK directory, its whole entries", Put(pack3, 8, 192 + 10, 4),
+       PACK, three, "its directory's length is no multiple of 64"},
+      {"a PACK directory running past the end, its entries in the file",
+       Put(pack3, 8, 5 * 64, 4), PACK, three,
+       "its directory lies past the end of the file"},
+      {"a PACK directory past the end",
+       Put(pack3, 4, pack3.size() + 64, 4),
+       PACK,
+       {},
+       "its directory lies past the end of the file"},
   };
   // Each set of values that a ZIP64 extra field may hold, with other extra
   // fields (an extended time "UT" and a Unix owner "ux") around it.
@@ -247,7 +288,7 @@ TEST(ArchiveDirectory, VisitsEveryName) {
   }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(Read(c.bytes, c.kind), "");
+    EXPECT_EQ(Read(c.bytes, c.kind), c.reason);
     EXPECT_EQ(visited, c.expected);
   }
 }
@@ -292,6 +333,10 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
        Put(pack, 4, 0x7FFFFFF0, 4), PACK, lies},
       {"directory offset negative as signed", Put(pack, 4, 0x80000000, 4), PACK,
        negative},
+      {"directory offset the largest signed", Put(pack, 4, 0x7FFFFFFF, 4), PACK,
+       lies},
+      {"directory length the largest signed", Put(pack, 8, 0x7FFFFFFF, 4), PACK,
+       "its directory's length is no multiple of 64"},
       {"directory length negative as signed", Put(pack, 8, 0xFFFFFFC0, 4), PACK,
        negative},
       {"millions of entries", Put(pack, 8, 64 * 4'000'000, 4), PACK, lies},
@@ -306,6 +351,13 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
       {"shorter than a zip's end", zip.substr(zip.size() - 21), ZIP, no_end},
       {"no zip's end", pack, ZIP, no_end},
       {"a comment past the end", Put(zip, -2, 1, 2), ZIP, no_end},
+      {"an end 64 KiB and 23 bytes back, beyond any comment",
+       zip + std::string(0x10000, 'c'), ZIP, no_end},
+      {"10 bytes after the last entry, in the directory",
+       Put(zip.substr(0, zip.size() - 22) + std::string(10, 'x') +
+               zip.substr(zip.size() - 22),
+           -10, GetNumber(zip, zip.size() - 10, 4) + 10, 4),
+       ZIP, damaged},
       {"zip directory offset at its end", Put(zip, -6, zip.size() - 22, 4), ZIP,
        zip_lies},
       {"zip directory running into its end",
@@ -345,6 +397,8 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
        zip_lies},
       {"a ZIP64 count in the billions", Put(zip64, -98 + 32, 1ULL << 40, 8),
        ZIP, damaged},
+      {"a ZIP64 count of 1 for 65,537 entries, all of its bits read",
+       Put(MakeZip(Many(65537), {"", true, 0}), -98 + 32, 1, 8), ZIP, damaged},
       {"a ZIP64 extra field without the offset",
        Put(zip64, zip64_directory + 46 + 13 + 2, 16, 2), ZIP, damaged},
       {"a ZIP64 extra field of another id",
@@ -361,6 +415,14 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
        Put(zip64, zip64_extra + 20, 0 - (30 + 13ULL), 8), ZIP, runs_in},
       {"a zip's end alone, its count saying ZIP64",
        Put(MakeZip({}), -12, 0xFFFF, 2), ZIP, damaged},
+      {"a ZIP64 locator at the start, before a zip's end",
+       "PK\6\7" + std::string(16, '\0') + Put(MakeZip({}), -12, 0xFFFF, 2), ZIP,
+       zip64_lies},
+      {"a ZIP64 extra field after another, longer than the extras",
+       Put(MakeZip({"maps/e1m1.bsp"},
+                   {"", true, 7, std::string("UT\1\0\1", 5)}),
+           zip64_directory + 46 + 13 + 5 + 2, 25, 2),
+       ZIP, damaged},
       {"a directory ending 10 bytes after its last entry",
        Put(EndMarks(zip64, 0), -10, GetNumber(zip64, zip64.size() - 58, 8) + 10,
            4),
@@ -437,6 +499,122 @@ TEST(ArchiveDirectory, GivesAReasonForADamagedOne) {
   }
 }
 
+TEST(ArchiveDirectory, TakesTheBytesItReadsFromItsBudget) {
+  const std::vector<std::string> three = {"maps/a.bsp", "maps/b.bsp",
+                                          "maps/c.bsp"};
+  const std::string pack = MakePack(three);  // directory: 192 bytes at 16
+  const std::string zip = MakeZip(three);
+  const std::uint64_t zip_size = GetNumber(zip, zip.size() - 10, 4);
+  const std::string over = OVER_BUDGET;
+  const struct {
+    const char* name;
+    std::string bytes;
+    ArchiveKind kind;
+    std::uint64_t budget;
+    std::string reason;
+    std::uint64_t left;
+  } cases[] = {
+      {"a PACK's directory, its budget exactly", pack, PACK, 192, "", 0},
+      {"a PACK's directory, one byte over", pack, PACK, 191, over, 191},
+      {"a PACK's directory running past the end: what lies in the file",
+       Put(pack, 8, 5 * 64, 4), PACK, 200,
+       "its directory lies past the end of the file", 8},
+      {"a zip's directory, its budget exactly", zip, ZIP, zip_size, "", 0},
+      {"a zip's directory, one byte over", zip, ZIP, zip_size - 1, over,
+       zip_size - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Read(c.bytes, c.kind, c.budget), c.reason);
+    EXPECT_EQ(budget_left, c.left);
+    EXPECT_EQ(visited.size(), c.reason == over ? 0 : 3);
+  }
+}
+
+TEST(ArchiveEntry, ReadsTheStartOfItsData) {
+  // 300 bytes that differ from any header's, so a wrong start shows.
+  std::string data;
+  for (int i = 0; i < 300; ++i) data += static_cast<char>('0' + i % 75);
+  // A zip of one entry, its own header at 0: its data after an own name and
+  // extra field of these sizes.
+  auto zip = [&](std::size_t name, std::size_t extra) {
+    return MakeZip({std::string(name, 'n')},
+                   {"", false, 0, "", "", data, std::string(extra, 'e')});
+  };
+  const std::string header_only = "PK\3\4" + std::string(26, '\0');
+  const struct {
+    const char* name;
+    std::string bytes;
+    ArchiveKind kind;
+    std::uint64_t offset;  // of the entry, as its directory gives it
+    std::uint64_t size;
+    std::string reason;
+    std::size_t got;  // of data's first bytes, 160 asked
+    std::uint64_t present;
+  } cases[] = {
+      {"own header, then data", zip(10, 0), ZIP, 0, 300, "", 160, 300},
+      {"an own name of 300 bytes", zip(300, 0), ZIP, 0, 300, "", 160, 300},
+      {"an own extra of 300 bytes", zip(10, 300), ZIP, 0, 300, "", 160, 300},
+      {"data partly in the header's read", zip(10, 900), ZIP, 0, 300, "", 160,
+       300},
+      {"data past the header's read", zip(10, 1100), ZIP, 0, 300, "", 160, 300},
+      {"data of 1 byte past the header's read", zip(10, 1100), ZIP, 0, 1, "", 1,
+       1},
+      {"an own header alone, ending the file", header_only, ZIP, 0, 0, "", 0,
+       0},
+      {"an own header cut short", header_only.substr(0, 29), ZIP, 0, 0,
+       "it cannot be read", 0, 0},
+      {"an own header past the end", header_only, ZIP, 31, 0,
+       "its entry lies past the end of the file", 0, 0},
+      {"an own header at the end", header_only, ZIP, 30, 0, "it cannot be read",
+       0, 0},
+      {"PACK data", "PACK" + data, PACK, 4, 300, "", 160, 300},
+      {"PACK data running past the end", "PACK" + data, PACK, 200, 1000, "",
+       104, 104},
+      {"PACK data past the end", "PACK" + data, PACK, 400, 10, "", 0, 0},
+  };
+  std::vector<std::pair<std::string, std::string>> spoilt;
+  for (int i = 0; i < 4; ++i) {
+    std::string bytes = zip(10, 0);
+    bytes[static_cast<std::size_t>(i)] ^= 0x20;
+    spoilt.emplace_back("own signature's byte " + std::to_string(i), bytes);
+  }
+  const std::string path = testing::TempDir() + "archive_test_entry";
+  auto read = [&](const std::string& bytes, ArchiveKind kind,
+                  std::uint64_t offset, std::uint64_t size, std::size_t& got,
+                  std::uint64_t& present, char* buffer) {
+    WriteFile(path, bytes);
+    InputFile file = {};
+    EXPECT_EQ(OpenInput(path.c_str(), file), FileType::kFile);
+    const char* reason = ReadEntryStart(file, {"x", 1, offset, size, false},
+                                        kind, buffer, 160, got, present);
+    CloseInput(file);
+    std::remove(path.c_str());
+    return std::string(reason != nullptr ? reason : "");
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    char buffer[160];
+    std::size_t got = 7;  // the reader sets both
+    std::uint64_t present = 7;
+    EXPECT_EQ(read(c.bytes, c.kind, c.offset, c.size, got, present, buffer),
+              c.reason);
+    EXPECT_EQ(got, c.got);
+    EXPECT_EQ(present, c.present);
+    const std::size_t skip = c.kind == PACK ? c.offset - 4 : 0;
+    EXPECT_EQ(std::string(buffer, got),
+              data.substr(skip < 300 ? skip : 0, got));
+  }
+  for (const auto& [name, bytes] : spoilt) {
+    SCOPED_TRACE(name);
+    char buffer[160];
+    std::size_t got = 0;
+    std::uint64_t present = 0;
+    EXPECT_EQ(read(bytes, ZIP, 0, 300, got, present, buffer),
+              "its entry's own header is damaged");
+  }
+}
+
 TEST(ArchiveDirectory, GivesAReasonWhenReadsFail) {
   for (const auto& [bytes, kind] : {std::pair{MakePack({"maps/a.bsp"}), PACK},
                                     std::pair{MakeZip({"maps/a.bsp"}), ZIP}}) {
@@ -447,10 +625,10 @@ TEST(ArchiveDirectory, GivesAReasonWhenReadsFail) {
     InputFile file = {};
     ASSERT_EQ(OpenInput(reading.c_str(), file), FileType::kFile);
     CloseInput(file);  // it has a length, but its handle reads nothing
-    EXPECT_EQ(ReadOpen(file, kind), "it cannot be read");
-    const PackHead head = {PackShape::kSound, 0, 1};
     std::uint64_t budget = 1ULL << 30;
-    std::uint64_t nameless = 0;
+    EXPECT_EQ(ReadOpen(file, kind, budget), "it cannot be read");
+    const PackHead head = {PackShape::kSound, 0, 1};
+    bool nameless = false;
     EXPECT_STREQ(ReadPackEntries(file, head, budget, Visit, &visited, nameless),
                  "it cannot be read");
     std::remove(reading.c_str());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,8 @@ TEST(SlotFinder, FindsMarkers) {
 
 TEST(SlotFinder, FindMarkerFindsWhatAPlainSearchFinds) {
   // Into each filler, a "t!g" at every offset around every edge of 16
-  // bytes, those of the scanner's blocks among them, up to the last bytes.
+  // bytes, those of the scanner's blocks among them, in the first and the
+  // last KiB: there every filler meets a block's edge at each of its phases.
   const struct {
     const char* name;
     std::string unit;  // repeated through the image
@@ -57,25 +59,30 @@ TEST(SlotFinder, FindMarkerFindsWhatAPlainSearchFinds) {
       {"no '!' anywhere", std::string(1, '\0')},
       {"a '!' in every third byte, no t!g", "g!t"},
       {"two t!g in every twelve bytes", "t!g!t!!gxt!g"},
+      {"t and g around bytes that are no '!'", "txg"},
   };
   for (const auto& f : fillers) {
     SCOPED_TRACE(f.name);
     std::string filler;
     while (filler.size() < IMAGE_SIZE) filler += f.unit;
+    SetImage(filler);
+    const std::string_view image(progs_image, IMAGE_SIZE);
     for (int edge = 0; edge <= IMAGE_SIZE; edge += 16) {
+      if (edge == 1024) edge = IMAGE_SIZE - 1024;
       for (int p = edge < 3 ? 0 : edge - 3; p <= edge + 2; ++p) {
-        if (p + 3 > IMAGE_SIZE) break;
-        std::string image = filler;
-        SetImage(image.replace(static_cast<std::size_t>(p), 3, "t!g"));
-        const std::string_view head(progs_image, IMAGE_SIZE);
-        for (int start : {0, p, p + 1, p + 3}) {
+        if (p + 3 >= IMAGE_SIZE) break;  // the last byte stays NUL
+        std::memcpy(progs_image + p, "t!g", 3);
+        // IMAGE_SIZE - 1 last: a scan that starts past every "t!g" keeps
+        // nothing of the one before.
+        for (int start : {0, p, p + 1, p + 3, IMAGE_SIZE - 1}) {
           const std::size_t plain =
-              head.find("t!g", static_cast<std::size_t>(start));
+              image.find("t!g", static_cast<std::size_t>(start));
           ASSERT_EQ(FindMarker(start), plain == std::string_view::npos
                                            ? NOT_FOUND
                                            : static_cast<int>(plain))
               << "t!g at " << p << ", from " << start;
         }
+        std::memcpy(progs_image + p, filler.data() + p, 3);
       }
     }
   }

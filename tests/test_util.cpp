@@ -118,7 +118,7 @@ std::string MakeZip(const std::vector<std::string>& names) {
 std::string MakeZip(const std::vector<std::string>& names,
                     const ZipLayout& layout) {
   const std::string common = Number(20, 2) + Number(0, 2) + Number(0, 2) +
-                             Number(0x5A00, 2) + Number(0x5921, 2) +
+                             Number(0x5A1D, 2) + Number(0x5921, 2) +
                              Number(Crc32(layout.data), 4);
   const int in_zip64 = layout.zip64 ? layout.in_zip64 : 0;
   std::string bytes;
@@ -144,8 +144,9 @@ std::string MakeZip(const std::vector<std::string>& names,
     const std::string extra = layout.extra_before + zip64 + layout.extra_after;
     directory += "PK\1\2" + Number(20, 2) + common + fields[1] + fields[0] +
                  Number(name.size(), 2) + Number(extra.size(), 2) +
-                 Number(0, 2) + Number(0, 2) + Number(0, 2) + Number(0, 4) +
-                 fields[2] + name + extra;
+                 Number(layout.entry_comment.size(), 2) + Number(0, 2) +
+                 Number(0, 2) + Number(0, 4) + fields[2] + name + extra +
+                 layout.entry_comment;
   }
   const std::size_t directory_at = bytes.size();
   bytes += directory;

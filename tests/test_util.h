@@ -65,10 +65,11 @@ struct ZipLayout {
   std::string comment;  // after the end of the directory
   bool zip64 = false;   // ZIP64 end and locator; values in ZIP64 extras
   int in_zip64 = ZIP64_FULL_SIZE | ZIP64_DATA_SIZE | ZIP64_OFFSET;
-  std::string extra_before = "";  // other extra fields, before the ZIP64 one
-  std::string extra_after = "";   // and after it
-  std::string data = "data";      // what each entry holds
-  std::string local_extra = "";   // in each entry's own header
+  std::string extra_before = "";   // other extra fields, before the ZIP64 one
+  std::string extra_after = "";    // and after it
+  std::string data = "data";       // what each entry holds
+  std::string local_extra = "";    // in each entry's own header
+  std::string entry_comment = "";  // of each entry, in the directory
 };
 
 /// A zip of stored entries named names, each holding four bytes: their own
