@@ -865,7 +865,7 @@ TEST_F(EndToEnd, LooksUpMaps) {
        game,
        "game/pak0.pak"},
       {"65,537 entries, all archives: skipped",
-       {{"game/pak0.pak", MakePack(names65537, map)}},
+       {{"game/pak0.pak", MakePack(names65537)}},
        all,
        "not found",
        "Note: cannot read game/pak0.pak: it holds too many entries: the "
