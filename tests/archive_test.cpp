@@ -1,7 +1,10 @@
 #include "archive.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -10,6 +13,19 @@
 #include "e2e_util.h"
 #include "platform.h"
 #include "test_util.h"
+
+// Positioned reads, as the readers make them, counted, and the one that
+// brings reads_counted to fail_read made to fail, as a failing disk would.
+int reads_counted = 0;
+int fail_read = 0;  // none when 0
+
+extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
+  if (++reads_counted == fail_read) {
+    errno = EIO;
+    return -1;
+  }
+  return syscall(SYS_pread64, fd, buffer, size, offset);
+}
 
 namespace {
 
@@ -186,7 +202,8 @@ TEST(ArchiveDirectory, VisitsEveryName) {
                                           "maps/c.bsp"};
   const std::string pack3 = MakePack(three);  // directory: 192 bytes at 16
   const std::string zip = MakeZip(one);
-  const auto zip_directory = GetNumber(zip, zip.size() - 6, 4);
+  const auto zip_directory =
+      static_cast<std::int64_t>(GetNumber(zip, zip.size() - 6, 4));
   const std::vector<std::string> deflated = {one[0] + " (compressed)"};
   struct Case {
     std::string name;
@@ -239,6 +256,7 @@ TEST(ArchiveDirectory, VisitsEveryName) {
        ZIP,
        {}},
       {"a zip with a comment of one byte", MakeZip(one, {"c"}), ZIP, one},
+      {"a zip after an empty one", MakeZip({}) + MakeZip(one), ZIP, one},
       {"a zip entry with a comment",
        MakeZip(three, {"", false, 0, "", "", "data", "", "comment"}), ZIP,
        three},
@@ -615,23 +633,28 @@ TEST(ArchiveEntry, ReadsTheStartOfItsData) {
   }
 }
 
-TEST(ArchiveDirectory, GivesAReasonWhenReadsFail) {
-  for (const auto& [bytes, kind] : {std::pair{MakePack({"maps/a.bsp"}), PACK},
-                                    std::pair{MakeZip({"maps/a.bsp"}), ZIP}}) {
-    // read whole first, so that a window kept from that read would show
+TEST(ArchiveDirectory, GivesAReasonWhenAnyOfItsReadsFails) {
+  // Archives that take reads of each kind: the tail of a zip that has a
+  // comment; the ZIP64 locator and end; and directories of many pieces,
+  // which end within headers, names and extra fields.
+  const std::vector<std::pair<std::string, ArchiveKind>> archives = {
+      {MakePack(ManyNames(55)), PACK},
+      {MakeZip({"maps/a.bsp"}, {"a comment"}), ZIP},
+      {MakeZip({"maps/a.bsp"}, {"", true}), ZIP},
+      {MakeZip(ManyNames(70), {"", true}), ZIP},
+      {MakeZip(ManyNames(70), {"", true, 4}), ZIP},
+  };
+  for (const auto& [bytes, kind] : archives) {
+    reads_counted = 0;
     EXPECT_EQ(Read(bytes, kind), "");
-    reading = testing::TempDir() + "archive_test_unreadable";
-    WriteFile(reading, bytes);
-    InputFile file = {};
-    ASSERT_EQ(OpenInput(reading.c_str(), file), FileType::kFile);
-    CloseInput(file);  // it has a length, but its handle reads nothing
-    std::uint64_t budget = 1ULL << 30;
-    EXPECT_EQ(ReadOpen(file, kind, budget), "it cannot be read");
-    const PackHead head = {PackShape::kSound, 0, 1};
-    bool nameless = false;
-    EXPECT_STREQ(ReadPackEntries(file, head, budget, Visit, &visited, nameless),
-                 "it cannot be read");
-    std::remove(reading.c_str());
+    const int reads = reads_counted;
+    for (fail_read = 1; fail_read <= reads; ++fail_read) {
+      SCOPED_TRACE("read " + std::to_string(fail_read) + " of " +
+                   std::to_string(reads) + " fails");
+      reads_counted = 0;
+      EXPECT_EQ(Read(bytes, kind), "it cannot be read");
+    }
+    fail_read = 0;
   }
 }
 

@@ -49,8 +49,9 @@ std::vector<std::string> LookUp(const std::vector<std::string>& names,
   }
   SetImage(MakeProgs());
   FindMapSlots();
-  for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
-    std::strcpy(progs_image + SlotPosition(n), names[n].c_str());
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    std::strcpy(progs_image + SlotPosition(static_cast<int>(n)),
+                names[n].c_str());
   }
   const std::string game = (root / "game").string();
   const char* folders[] = {game.c_str()};
