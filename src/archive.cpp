@@ -341,11 +341,11 @@ const char* ReadZipDirectory(const InputFile& file, std::uint64_t& budget,
       directory.offset == IN_ZIP64) {
     // Without a locator the fields mean what they say, as in a zip of
     // exactly 65,535 entries.
-    const char* locator =
-        end_at < LOCATOR_SIZE
-            ? nullptr
-            : Fetch({end_at - LOCATOR_SIZE, LOCATOR_SIZE}, end_at);
-    if (end_at >= LOCATOR_SIZE && locator == nullptr) return CANNOT_READ;
+    const char* locator = nullptr;
+    if (end_at >= LOCATOR_SIZE) {
+      locator = Fetch({end_at - LOCATOR_SIZE, LOCATOR_SIZE}, end_at);
+      if (locator == nullptr) return CANNOT_READ;
+    }
     if (locator != nullptr && std::memcmp(locator, "PK\6\7", 4) == 0) {
       const Span record = {Get(locator, LOCATOR_RECORD_OFFSET), ZIP64_END_SIZE};
       if (!Within(record, end_at - LOCATOR_SIZE)) {

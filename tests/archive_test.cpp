@@ -590,6 +590,7 @@ TEST(ArchiveEntry, ReadsTheStartOfItsData) {
       {"PACK data running past the end", "PACK" + data, PACK, 200, 1000, "",
        104, 104},
       {"PACK data past the end", "PACK" + data, PACK, 400, 10, "", 0, 0},
+      {"PACK data of 1 byte", "PACK" + data, PACK, 4, 1, "", 1, 1},
   };
   std::vector<std::pair<std::string, std::string>> spoilt;
   for (int i = 0; i < 4; ++i) {
@@ -615,13 +616,23 @@ TEST(ArchiveEntry, ReadsTheStartOfItsData) {
     char buffer[160];
     std::size_t got = 7;  // the reader sets both
     std::uint64_t present = 7;
+    reads_counted = 0;
     EXPECT_EQ(read(c.bytes, c.kind, c.offset, c.size, got, present, buffer),
               c.reason);
+    const int reads = reads_counted;
     EXPECT_EQ(got, c.got);
     EXPECT_EQ(present, c.present);
     const std::size_t skip = c.kind == PACK ? c.offset - 4 : 0;
     EXPECT_EQ(std::string(buffer, got),
               data.substr(skip < 300 ? skip : 0, got));
+    // Each of its reads failing in turn leaves no bytes.
+    for (fail_read = 1; fail_read <= reads; ++fail_read) {
+      reads_counted = 0;
+      EXPECT_EQ(read(c.bytes, c.kind, c.offset, c.size, got, present, buffer),
+                "it cannot be read");
+      EXPECT_EQ(got, 0);
+    }
+    fail_read = 0;
   }
   for (const auto& [name, bytes] : spoilt) {
     SCOPED_TRACE(name);
