@@ -1,10 +1,7 @@
 #include "archive.h"
 
 #include <gtest/gtest.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -13,19 +10,6 @@
 #include "e2e_util.h"
 #include "platform.h"
 #include "test_util.h"
-
-// Positioned reads, as the readers make them, counted, and the one that
-// brings reads_counted to fail_read made to fail, as a failing disk would.
-int reads_counted = 0;
-int fail_read = 0;  // none when 0
-
-extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
-  if (++reads_counted == fail_read) {
-    errno = EIO;
-    return -1;
-  }
-  return syscall(SYS_pread64, fd, buffer, size, offset);
-}
 
 namespace {
 

@@ -32,7 +32,8 @@ const std::string SPARSE_ZIP = "<a sparse zip>";
 // a folder "game" that holds files (paths from the folder above it), with
 // that folder's path written "game" in them.
 std::vector<std::string> LookUp(const std::vector<std::string>& names,
-                                const Files& files, Archives archives) {
+                                const Files& files, Archives archives,
+                                int fail = 0) {
   const fs::path root = fs::path(testing::TempDir()) / "maps_test";
   fs::remove_all(root);
   fs::create_directories(root / "game");
@@ -56,7 +57,10 @@ std::vector<std::string> LookUp(const std::vector<std::string>& names,
   const std::string game = (root / "game").string();
   const char* folders[] = {game.c_str()};
   testing::internal::CaptureStderr();
+  reads_counted = 0;
+  fail_read = fail;  // this read fails, if any
   LookUpMaps(folders, 1, archives);
+  fail_read = 0;
   notes = testing::internal::GetCapturedStderr();
   std::vector<std::string> columns;
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
@@ -98,6 +102,8 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
   const std::string past_end = "its directory lies past the end of the file: ";
   const std::string too_many = "it holds too many entries: ";
   const std::string skips = "the server skips it\n";
+  const std::string stops = "the server stops at start-up\n";
+  const std::string v30 = MakePack({"maps/dm7.bsp"}, MakeMap("\x1e\0\0\0"s));
   const auto numbered = Archives::kNumbered;
   const auto all = Archives::kAll;
   const struct {
@@ -106,6 +112,7 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
     Files files;
     std::string column;  // of slot 3, named "dm7"
     std::string notes;
+    int fail = 0;  // the read that fails, if any
   } cases[] = {
       {"2,048 entries claimed, numbered",
        numbered,
@@ -118,7 +125,7 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
        numbered,
        {{"game/pak0.pak", claims(2049)}},
        "not found",
-       cannot + too_many + "the server stops at start-up\n"},
+       cannot + too_many + stops},
       {"65,536 entries claimed, all",
        all,
        {{"game/pak0.pak", claims(65536)}},
@@ -147,6 +154,28 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
         {"game/pak0.pak", MakePack({"maps/dm7.bsp"}, map)}},
        "game/pak0.pak",
        ""},
+      {"the pak0.pak header cannot be read, numbered",
+       numbered,
+       {{"game/pak0.pak", MakePack({"maps/dm7.bsp"}, map)}},
+       "not found",
+       cannot + "it cannot be read: " + stops,
+       1},
+      {"the pak0.pak directory cannot be read, numbered",
+       numbered,
+       {{"game/pak0.pak", MakePack({"maps/dm7.bsp"}, map)}},
+       "not found",
+       cannot + "it cannot be read: " + stops,
+       2},
+      {"b.pak, last by name, a byte above the other names, all",
+       all,
+       {{"game/a1.pak", v30},
+        {"game/a2.pak", v30},
+        {"game/a3.pak", v30},
+        {"game/b.pak", MakePack({"maps/dm7.bsp"}, map)},
+        {"game/a4.pak", v30},
+        {"game/a5.pak", v30}},
+       "game/b.pak",
+       ""},
       {"another first letter than maps/",
        all,
        {{"game/pak0.pak", MakePack({"xaps/dm7.bsp"}, map)}},
@@ -162,7 +191,7 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
     SCOPED_TRACE(c.name);
     const std::vector<std::string> names = {"", "", "", "dm7", "",
                                             "", "", "", "",    ""};
-    EXPECT_EQ(LookUp(names, c.files, c.archives)[3], c.column);
+    EXPECT_EQ(LookUp(names, c.files, c.archives, c.fail)[3], c.column);
     EXPECT_EQ(notes, c.notes);
   }
 }

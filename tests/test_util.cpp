@@ -1,8 +1,25 @@
 #include "test_util.h"
 
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 #include "common.h"
+
+int reads_counted = 0;
+int fail_read = 0;
+
+// Every positioned read the tools' code makes comes here, in place of the C
+// library's own.
+extern "C" ssize_t pread64(int fd, void* buffer, size_t size, off64_t offset) {
+  if (++reads_counted == fail_read) {
+    errno = EIO;
+    return -1;
+  }
+  return syscall(SYS_pread64, fd, buffer, size, offset);
+}
 
 namespace {
 

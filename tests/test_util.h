@@ -87,6 +87,11 @@ inline const std::vector<std::int64_t> MAP_29_RECORDS = {
 std::string MakeMap(const std::string& version = std::string("\x1d\0\0\0", 4),
                     const std::vector<std::int64_t>& lengths = MAP_29_RECORDS);
 
+/// Positioned reads made since it was last set to 0; the one that brings
+/// it to fail_read fails with EIO, as on a failing disk (none when 0).
+extern int reads_counted;
+extern int fail_read;
+
 /// Writes value as size little-endian bytes at pos of bytes.
 void PutNumber(std::string& bytes, std::size_t pos, std::uint64_t value,
                int size);
