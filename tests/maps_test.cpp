@@ -29,14 +29,17 @@ std::string notes;  // what the last LookUp printed on stderr
 const std::string SPARSE_ZIP = "<a sparse zip>";
 
 // The column of each of ten slots named names, looked up as archives says in
-// a folder "game" that holds files (paths from the folder above it), with
-// that folder's path written "game" in them.
+// the folders "game", "base" and "more", which hold files (paths from the
+// folder above them), with the path of that folder written "" in them. Fails
+// the fail-th read, if any, and checks that the lookup closes all it opens.
 std::vector<std::string> LookUp(const std::vector<std::string>& names,
                                 const Files& files, Archives archives,
                                 int fail = 0) {
   const fs::path root = fs::path(testing::TempDir()) / "maps_test";
   fs::remove_all(root);
   fs::create_directories(root / "game");
+  fs::create_directories(root / "base");
+  fs::create_directories(root / "more");
   for (const auto& [path, bytes] : files) {
     fs::create_directories((root / path).parent_path());
     WriteFile(root / path, bytes == SPARSE_ZIP ? "" : bytes);
@@ -55,23 +58,32 @@ std::vector<std::string> LookUp(const std::vector<std::string>& names,
                 names[n].c_str());
   }
   const std::string game = (root / "game").string();
-  const char* folders[] = {game.c_str()};
+  const std::string base = (root / "base").string();
+  const std::string more = (root / "more").string();
+  const char* folders[] = {game.c_str(), base.c_str(), more.c_str()};
   testing::internal::CaptureStderr();
+  auto open_files = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), {});
+  };
+  const auto open_before = open_files();
   reads_counted = 0;
-  fail_read = fail;  // this read fails, if any
-  LookUpMaps(folders, 1, archives);
+  fail_read = fail;
+  LookUpMaps(folders, 3, archives);
   fail_read = 0;
+  const auto open_after = open_files();
   notes = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(open_after, open_before) << "the lookup left a file open";
+  const std::string above = root.string() + "/";
+  auto shorten = [&](std::string text) {
+    for (std::size_t at; (at = text.find(above)) != std::string::npos;) {
+      text.erase(at, above.size());
+    }
+    return text;
+  };
+  notes = shorten(notes);
   std::vector<std::string> columns;
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
-    std::string column = MapColumn(n);
-    for (std::size_t at; (at = column.find(game)) != std::string::npos;) {
-      column.replace(at, game.size(), "game");
-    }
-    columns.push_back(column);
-  }
-  for (std::size_t at; (at = notes.find(game)) != std::string::npos;) {
-    notes.replace(at, game.size(), "game");
+    columns.push_back(shorten(MapColumn(n)));
   }
   fs::remove_all(root);
   return columns;
@@ -114,6 +126,16 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
     std::string notes;
     int fail = 0;  // the read that fails, if any
   } cases[] = {
+      {"a loose map, numbered",
+       numbered,
+       {{"game/maps/dm7.bsp", map}},
+       "game/maps/dm7.bsp",
+       ""},
+      {"a map beside the maps folder, all",
+       all,
+       {{"base/dm7.bsp", map}},
+       "found as base/dm7.bsp: give the game folder, the one that holds maps/",
+       ""},
       {"2,048 entries claimed, numbered",
        numbered,
        {{"game/pak0.pak", claims(2048)}},
@@ -176,6 +198,24 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
         {"game/a5.pak", v30}},
        "game/b.pak",
        ""},
+      {"archives past the budget, one note",
+       all,
+       {{"game/a.pk3", SPARSE_ZIP}, {"base/a.pak", v30}, {"more/a.pak", v30}},
+       "not found",
+       "Note: cannot read game/a.pk3: its zip directory is damaged: " + skips +
+           "Note: the check read no more archives after 64 MiB of their "
+           "directories, from base/a.pak on: maps not found by then count as "
+           "not found\n"},
+      {"paks off the chain, read for a hint, numbered",
+       numbered,
+       {{"game/pak0.pak", MakePack({})},
+        {"game/pak2.pak", "PACK"},
+        {"game/pak3.pak", MakePack({})},
+        {"game/pak4.pak", v30}},
+       "only in game/pak4.pak, after the empty pak0.pak",
+       "Note: game/pak0.pak: it holds no entries: the server ignores it and "
+       "every numbered pak after it\nNote: cannot read game/pak2.pak: it is "
+       "too short for a PACK archive\n"},
       {"another first letter than maps/",
        all,
        {{"game/pak0.pak", MakePack({"xaps/dm7.bsp"}, map)}},
