@@ -337,7 +337,6 @@ Effect ReadArchive(Visit* visit, const InputFile& file, Shape& shape,
                    const char*& reason) {
   Lookup* look = visit->look;
   const ServerKind& kind = *look->kind;
-  bool nameless = false;
   reason = nullptr;
   if (visit->source == kListedZip) {
     reason = ReadZipDirectory(file, look->budget, VisitEntry, visit);
@@ -357,6 +356,7 @@ Effect ReadArchive(Visit* visit, const InputFile& file, Shape& shape,
     // A directory the server refuses costs no more reads.
     const Effect effect = kind.effect[shape];
     if (effect == kRead || effect == kTolerated) {
+      bool nameless = false;
       reason = ReadPackEntries(file, head, look->budget, VisitEntry, visit,
                                nameless);
       if (reason != nullptr) shape = kDamaged;
