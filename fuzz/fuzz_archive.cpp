@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const char* reason = ReadZipDirectory(file, budget, Visit, nullptr);
   Require(reason == nullptr || reason[0] != '\0', "a reason says something");
   const PackHead head = ReadPackHead(file);
-  std::uint64_t nameless = 0;
-  if (head.shape == PackShape::kSound || head.shape == PackShape::kRagged) {
+  bool nameless = false;
+  if (head.shape == PackShape::kSound || head.shape == PackShape::kRagged ||
+      head.shape == PackShape::kPastEnd) {
     ReadPackEntries(file, head, budget, Visit, nullptr, nameless);
   }
   // The same bytes as a map, read as an entry of themselves and whole.
