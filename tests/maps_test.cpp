@@ -116,6 +116,25 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
   const std::string skips = "the server skips it\n";
   const std::string stops = "the server stops at start-up\n";
   const std::string v30 = MakePack({"maps/dm7.bsp"}, MakeMap("\x1e\0\0\0"s));
+  const std::string dm7 = MakePack({"maps/dm7.bsp"}, map);
+  Files chain10;  // pak0.pak to pak8.pak, an empty pak9.pak, then dm7
+  for (int k = 0; k < 9; ++k) {
+    chain10.push_back(
+        {"game/pak" + std::to_string(k) + ".pak", MakePack({"maps/x.bsp"})});
+  }
+  chain10.push_back({"game/pak9.pak", MakePack({})});
+  chain10.push_back({"game/pak10.pak", dm7});
+  Files chain11(chain10.begin(), chain10.end() - 2);  // then a ragged pak10
+  chain11.push_back({"game/pak9.pak", MakePack({"maps/x.bsp"})});
+  std::string ragged = MakePack({"maps/x.bsp"});
+  PutNumber(ragged, 8, 64 + 1, 4);
+  chain11.push_back({"game/pak10.pak", ragged + "x"});
+  auto empty_note = [](int k) {
+    return "Note: game/pak" + std::to_string(k) +
+           ".pak: it holds no entries: the server ignores it and every "
+           "numbered pak after it\n";
+  };
+  const std::string pak0_note = empty_note(0), pak9_note = empty_note(9);
   const auto numbered = Archives::kNumbered;
   const auto all = Archives::kAll;
   const struct {
@@ -126,6 +145,22 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
     std::string notes;
     int fail = 0;  // the read that fails, if any
   } cases[] = {
+      {"a ragged pak10.pak ending the chain, noted once, numbered", numbered,
+       chain11, "not found",
+       "Note: game/pak10.pak: its directory's length is no multiple of 64: "
+       "the server reads the rest of it\n"},
+      {"pak10.pak after an empty pak9.pak, numbered", numbered, chain10,
+       "only in game/pak10.pak, after the empty pak9.pak", pak9_note},
+      {"a pak of six digits after an empty pak0.pak, numbered",
+       numbered,
+       {{"game/pak0.pak", MakePack({})}, {"game/pak100000.pak", dm7}},
+       "only in game/pak100000.pak, after the empty pak0.pak",
+       pak0_note},
+      {"a pak of seven digits after an empty pak0.pak, numbered",
+       numbered,
+       {{"game/pak0.pak", MakePack({})}, {"game/pak1000000.pak", dm7}},
+       "only in game/pak1000000.pak, which the server does not read",
+       pak0_note},
       {"a loose map, numbered",
        numbered,
        {{"game/maps/dm7.bsp", map}},
