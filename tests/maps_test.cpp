@@ -145,6 +145,11 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
     std::string notes;
     int fail = 0;  // the read that fails, if any
   } cases[] = {
+      {"paq0.pak beside pak0.pak, numbered",
+       numbered,
+       {{"game/pak0.pak", MakePack({"maps/x.bsp"})}, {"game/paq0.pak", dm7}},
+       "only in game/paq0.pak, which the server does not read",
+       ""},
       {"a ragged pak10.pak ending the chain, noted once, numbered", numbered,
        chain11, "not found",
        "Note: game/pak10.pak: its directory's length is no multiple of 64: "
@@ -153,8 +158,8 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
        "only in game/pak10.pak, after the empty pak9.pak", pak9_note},
       {"a pak of six digits after an empty pak0.pak, numbered",
        numbered,
-       {{"game/pak0.pak", MakePack({})}, {"game/pak100000.pak", dm7}},
-       "only in game/pak100000.pak, after the empty pak0.pak",
+       {{"game/pak0.pak", MakePack({})}, {"game/pak999999.pak", dm7}},
+       "only in game/pak999999.pak, after the empty pak0.pak",
        pak0_note},
       {"a pak of seven digits after an empty pak0.pak, numbered",
        numbered,
