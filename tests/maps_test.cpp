@@ -145,6 +145,16 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
     std::string notes;
     int fail = 0;  // the read that fails, if any
   } cases[] = {
+      {"a folder named a.pk3, all",
+       all,
+       {{"game/a.pk3/x", "x"}},
+       "not found",
+       ""},
+      {"dm7.bsp in another folder than maps",
+       numbered,
+       {{"game/textures/dm7.bsp", map}},
+       "not found",
+       ""},
       {"paq0.pak beside pak0.pak, numbered",
        numbered,
        {{"game/pak0.pak", MakePack({"maps/x.bsp"})}, {"game/paq0.pak", dm7}},
