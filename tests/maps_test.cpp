@@ -84,6 +84,9 @@ std::vector<std::string> LookUp(const std::vector<std::string>& names,
   std::vector<std::string> columns;
   for (int n = 0; n < MAP_SLOT_COUNT; ++n) {
     columns.push_back(shorten(MapColumn(n)));
+    if (names[static_cast<std::size_t>(n)].empty()) {
+      EXPECT_EQ(MapStateOf(n), MapState::kNoName) << n;
+    }
   }
   fs::remove_all(root);
   return columns;
@@ -145,6 +148,12 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
     std::string notes;
     int fail = 0;  // the read that fails, if any
   } cases[] = {
+      {"a loose map whose header cannot be read, numbered",
+       numbered,
+       {{"game/maps/dm7.bsp", map}},
+       "game/maps/dm7.bsp: it cannot be read",
+       "",
+       1},
       {"a folder named a.pk3, all",
        all,
        {{"game/a.pk3/x", "x"}},
