@@ -24,7 +24,7 @@ static_assert(ENTRY_SIZE - 1 <= MAX_ENTRY_NAME,
 constexpr int MIB_SHIFT = 20;
 constexpr std::uint64_t DIRECTORY_BUDGET = 64ULL << MIB_SHIFT;  // per run
 constexpr int MAX_ARCHIVE_NOTES = 10;
-constexpr unsigned BITS = 64;  // of a word of a bit set
+constexpr unsigned BITS = sizeof(std::uint64_t) * CHAR_BIT;  // of a word
 
 // Where a server takes a map from, within one folder.
 enum Source : std::uint8_t { kLoose, kNumbered, kListedPack, kListedZip };

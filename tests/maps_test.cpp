@@ -148,6 +148,12 @@ TEST(MapLookup, ReadsArchivesAsEachKindOfServer) {
     std::string notes;
     int fail = 0;  // the read that fails, if any
   } cases[] = {
+      {"a map in a pk3, another entry after it, all",
+       all,
+       {{"game/a.pk3",
+         MakeZip({"maps/dm7.bsp", "maps/x.bsp"}, {"", false, 0, "", "", map})}},
+       "game/a.pk3",
+       ""},
       {"a loose map whose header cannot be read, numbered",
        numbered,
        {{"game/maps/dm7.bsp", map}},

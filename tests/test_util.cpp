@@ -159,7 +159,8 @@ std::string MakeZip(const std::vector<std::string>& names,
     }
     if (!zip64.empty()) zip64 = Number(1, 2) + Number(zip64.size(), 2) + zip64;
     const std::string extra = layout.extra_before + zip64 + layout.extra_after;
-    directory += "PK\1\2" + Number(20, 2) + common + fields[1] + fields[0] +
+    // Made by version 3.0 on Unix, as most zips of a server's files are.
+    directory += "PK\1\2" + Number(0x031E, 2) + common + fields[1] + fields[0] +
                  Number(name.size(), 2) + Number(extra.size(), 2) +
                  Number(layout.entry_comment.size(), 2) + Number(0, 2) +
                  Number(0, 2) + Number(0, 4) + fields[2] + name + extra +
