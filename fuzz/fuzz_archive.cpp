@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   Require(reason == nullptr || reason[0] != '\0', "a reason says something");
   const PackHead head = ReadPackHead(file);
   bool nameless = false;
-  if (head.shape == PackShape::kSound || head.shape == PackShape::kRagged ||
-      head.shape == PackShape::kPastEnd) {
+  if (HasDirectory(head.shape)) {
     ReadPackEntries(file, head, budget, Visit, nullptr, nameless);
   }
   // The same bytes as a map, read as an entry of themselves and whole.

@@ -55,9 +55,16 @@ inline constexpr char OVER_BUDGET[] = "the check read no more archives";
 /// Judges the PACK archive in file by its header alone, with one read.
 PackHead ReadPackHead(const InputFile& file);
 
-/// Visits each whole entry of head's directory that lies within the file and
-/// whose name ends in a NUL,
-/// reading it in pieces, and sets nameless when the name of any does not.
+/// True when a PACK of shape still has a directory to read: a sound one, or
+/// one whose directory is ragged or runs past the end of the file.
+inline bool HasDirectory(PackShape shape) {
+  return shape == PackShape::kSound || shape == PackShape::kRagged ||
+         shape == PackShape::kPastEnd;
+}
+
+/// Visits each whole entry of head's directory that lies within the file
+/// and whose name ends in a NUL, reading it in pieces, and sets nameless
+/// when the name of any does not.
 /// An entry's data is handed on as its entry says, even past the end of the
 /// file. Takes the directory's bytes from budget; returns nullptr when it
 /// read them all, else a reason (OVER_BUDGET, "it cannot be read").

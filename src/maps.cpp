@@ -346,10 +346,7 @@ Effect ReadArchive(Visit* visit, const InputFile& file, Shape& shape,
     shape = head.shape == PackShape::kUnreadable
                 ? kDamaged
                 : static_cast<Shape>(head.shape);
-    const bool counts = head.shape == PackShape::kSound ||
-                        head.shape == PackShape::kRagged ||
-                        head.shape == PackShape::kPastEnd;
-    if (counts && head.entries > kind.max_entries) {
+    if (HasDirectory(head.shape) && head.entries > kind.max_entries) {
       shape = kTooMany;
     }
     if (shape == kDamaged) reason = "it cannot be read";

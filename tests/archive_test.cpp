@@ -79,9 +79,7 @@ std::string ReadOpen(const InputFile& file, ArchiveKind kind,
   const PackHead head = ReadPackHead(file);
   std::string shape = Shape(head.shape, file.length);
   bool nameless = true;  // the reader must clear it
-  const bool read = head.shape == PackShape::kSound ||
-                    head.shape == PackShape::kRagged ||
-                    head.shape == PackShape::kPastEnd;
+  const bool read = HasDirectory(head.shape);
   const char* reason =
       read ? ReadPackEntries(file, head, budget, Visit, &visited, nameless)
            : nullptr;
@@ -544,8 +542,8 @@ TEST(ArchiveEntry, ReadsTheStartOfItsData) {
                    {"", false, 0, "", "", data, std::string(extra, 'e')});
   };
   const std::string header_only = "PK\3\4" + std::string(26, '\0');
-  const struct {
-    const char* name;
+  struct Case {
+    std::string name;
     std::string bytes;
     ArchiveKind kind;
     std::uint64_t offset;  // of the entry, as its directory gives it
@@ -553,7 +551,8 @@ TEST(ArchiveEntry, ReadsTheStartOfItsData) {
     std::string reason;
     std::size_t got;  // of data's first bytes, 160 asked
     std::uint64_t present;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"own header, then data", zip(10, 0), ZIP, 0, 300, "", 160, 300},
       {"an own name of 300 bytes", zip(300, 0), ZIP, 0, 300, "", 160, 300},
       {"an own extra of 300 bytes", zip(10, 300), ZIP, 0, 300, "", 160, 300},
@@ -576,11 +575,12 @@ TEST(ArchiveEntry, ReadsTheStartOfItsData) {
       {"PACK data past the end", "PACK" + data, PACK, 400, 10, "", 0, 0},
       {"PACK data of 1 byte", "PACK" + data, PACK, 4, 1, "", 1, 1},
   };
-  std::vector<std::pair<std::string, std::string>> spoilt;
   for (int i = 0; i < 4; ++i) {
     std::string bytes = zip(10, 0);
     bytes[static_cast<std::size_t>(i)] ^= 0x20;
-    spoilt.emplace_back("own signature's byte " + std::to_string(i), bytes);
+    cases.push_back({"own signature's byte " + std::to_string(i) + " spoilt",
+                     bytes, ZIP, 0, 300, "its entry's own header is damaged", 0,
+                     0});
   }
   const std::string path = testing::TempDir() + "archive_test_entry";
   auto read = [&](const std::string& bytes, ArchiveKind kind,
@@ -617,14 +617,6 @@ TEST(ArchiveEntry, ReadsTheStartOfItsData) {
       EXPECT_EQ(got, 0);
     }
     fail_read = 0;
-  }
-  for (const auto& [name, bytes] : spoilt) {
-    SCOPED_TRACE(name);
-    char buffer[160];
-    std::size_t got = 0;
-    std::uint64_t present = 0;
-    EXPECT_EQ(read(bytes, ZIP, 0, 300, got, present, buffer),
-              "its entry's own header is damaged");
   }
 }
 

@@ -965,13 +965,7 @@ TEST_F(EndToEnd, LooksUpMaps) {
       } else if (bytes == DEVICE) {
         fs::create_symlink("/dev/zero", work_ / path);
       } else if (bytes == SPARSE_ZIP) {
-        const std::uint64_t size = (64 << 20) + 100;
-        std::string end = "PK\5\6" + std::string(18, '\0');
-        PutNumber(end, 10, 1, 2);
-        PutNumber(end, 12, (64 << 20) + 1, 4);
-        WriteFile(work_ / path, "");
-        fs::resize_file(work_ / path, size - end.size());
-        std::ofstream(work_ / path, std::ios::binary | std::ios::app) << end;
+        WriteSparseZip(work_ / path, (64 << 20) + 78, (64 << 20) + 1);
       } else {
         WriteFile(work_ / path, bytes);
       }

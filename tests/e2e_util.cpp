@@ -16,6 +16,8 @@
 #include <sstream>
 #include <utility>
 
+#include "test_util.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,6 +105,16 @@ bool RunnerReproduces(Console console) {
 
 void WriteFile(const fs::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void WriteSparseZip(const fs::path& path, std::uint64_t zeros,
+                    std::uint64_t claimed) {
+  std::string end = "PK\5\6" + std::string(18, '\0');
+  PutNumber(end, 10, 1, 2);
+  PutNumber(end, 12, claimed, 4);
+  WriteFile(path, "");
+  fs::resize_file(path, zeros);
+  std::ofstream(path, std::ios::binary | std::ios::app) << end;
 }
 
 std::string ReadFile(const fs::path& path) {

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -72,6 +73,11 @@ struct RunOptions {
 
 /// Writes bytes into a new file at path.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+
+/// Writes at path a zip of zeros bytes of zeros, kept sparse, then an end
+/// that claims one entry and a directory of claimed bytes before it.
+void WriteSparseZip(const std::filesystem::path& path, std::uint64_t zeros,
+                    std::uint64_t claimed);
 
 /// The bytes of the file at path.
 std::string ReadFile(const std::filesystem::path& path);

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,14 +41,11 @@ std::vector<std::string> LookUp(const std::vector<std::string>& names,
   fs::create_directories(root / "more");
   for (const auto& [path, bytes] : files) {
     fs::create_directories((root / path).parent_path());
-    WriteFile(root / path, bytes == SPARSE_ZIP ? "" : bytes);
-    if (bytes != SPARSE_ZIP) continue;
-    // 64 MiB of zeros, then an end that claims them all as its directory.
-    std::string end = "PK\5\6" + std::string(18, '\0');
-    PutNumber(end, 10, 1, 2);
-    PutNumber(end, 12, 64 << 20, 4);
-    fs::resize_file(root / path, 64 << 20);
-    std::ofstream(root / path, std::ios::binary | std::ios::app) << end;
+    if (bytes == SPARSE_ZIP) {
+      WriteSparseZip(root / path, 64 << 20, 64 << 20);
+    } else {
+      WriteFile(root / path, bytes);
+    }
   }
   SetImage(MakeProgs());
   FindMapSlots();
